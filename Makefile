@@ -1,8 +1,10 @@
 # The two commands of the README. Both install what is missing and build into build/.
-# `make package` builds the Debian package into build/ as well.
+# `make package` builds the Debian package into build/ as well; `make windows` the Windows
+# program, cross-built into build-windows/ and packed as a zip there.
 BUILD_DIR := build
+WINDOWS_BUILD_DIR := build-windows
 
-.PHONY: run test package setup
+.PHONY: run test package setup windows windows-test
 
 setup:
 	@scripts/install-deps.sh
@@ -17,3 +19,14 @@ test: setup
 
 package: setup
 	cd $(BUILD_DIR) && cpack -G DEB
+
+windows:
+	@scripts/install-deps.sh --windows
+	@scripts/windows-sdk.sh >/dev/null
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake \
+		-DTQ_WINDOWS_SDK="$$(scripts/windows-sdk.sh --prefix)" >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) --target all windows-zip
+
+windows-test: windows
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j2

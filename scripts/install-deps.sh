@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and its tests need, when missing.
+#   scripts/install-deps.sh             the Linux build and its tests
+#   scripts/install-deps.sh --windows   also the Windows cross build, its SDK's sources and Wine
 set -euo pipefail
+
+windows=false
+[ "${1:-}" = "--windows" ] && windows=true
 
 packages=(
     # build
@@ -29,6 +34,50 @@ packages=(
     # the Debian package (make package) and its checks
     dpkg-dev file lintian desktop-file-utils appstream
 )
+if $windows; then
+    packages+=(
+        # the cross compilers and the tools the SDK's libraries build with
+        gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        nasm meson
+        # Wine's Wintab headers stand in for the ones Debian's Qt sources lack
+        libwine-dev
+        # the program's icons as PNG and ICO files (the Windows build has no SVG plugin)
+        librsvg2-bin icoutils
+        # running and testing the Windows program, with Wine's own fonts (Tahoma)
+        wine fonts-wine unzip xclip
+    )
+fi
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "Needs root or sudo: $*" >&2
+        exit 1
+    fi
+}
+
+# The SDK is built from Debian's source packages: apt needs a deb-src entry for the archive
+# the machine installs from.
+if $windows && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding deb-src entries for the Windows SDK's sources"
+    stanzas=""
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$file" ] && stanzas+="$(sed -E 's/^Types:.*/Types: deb-src/' "$file")"$'\n\n'
+    done
+    lines="$(sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list 2>/dev/null || true)"
+    [ -n "$stanzas" ] && printf '%s' "$stanzas" |
+        as_root tee /etc/apt/sources.list.d/tallowquince-deb-src.sources >/dev/null
+    [ -n "$lines" ] && printf '%s\n' "$lines" |
+        as_root tee /etc/apt/sources.list.d/tallowquince-deb-src.list >/dev/null
+    if [ -z "$stanzas$lines" ]; then
+        echo "No apt source to add a deb-src entry for" >&2
+        exit 1
+    fi
+    as_root apt-get update
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -39,14 +88,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-    sudo=()
-elif command -v sudo >/dev/null; then
-    sudo=(sudo)
-else
-    echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
-    exit 1
-fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+as_root apt-get update
+as_root apt-get install -y --no-install-recommends "${missing[@]}"

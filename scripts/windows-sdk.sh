@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows SDK the program is cross-built with: Qt (trimmed to what the program
-# uses), zlib, libzip and libjpeg-turbo, cross-compiled with MinGW-w64 from Debian's source
-# packages. It goes into a cache folder named after a hash of this script, so a changed
+# uses), zlib, libzip, libjpeg-turbo and the HEIF decoders (libheif, libde265, dav1d),
+# cross-compiled with MinGW-w64 from Debian's source packages. It goes into a cache folder named after a hash of this script, so a changed
 # recipe builds a new SDK and an unchanged one is built once per machine; a library whose
 # stamp is there is not built again.
 #
-#   scripts/windows-sdk.sh            build what is missing, then print the SDK's folder
+#   scripts/windows-sdk.sh            build what is missing (a line per library on stderr),
+#                                     then print the SDK's folder
 #   scripts/windows-sdk.sh --prefix   print the SDK's folder only
 #
 # TALLOWQUINCE_WINDOWS_SDK_CACHE replaces the cache root ($XDG_CACHE_HOME/tallowquince).
@@ -38,7 +39,7 @@ need=(
     "$host-g++-posix:g++-mingw-w64-x86-64-posix"
     "$host-windres:binutils-mingw-w64-x86-64"
     "$host-strip:binutils-mingw-w64-x86-64"
-    "cmake:cmake" "ninja:ninja-build" "nasm:nasm" "dpkg-source:dpkg-dev" "apt-get:apt"
+    "cmake:cmake" "ninja:ninja-build" "nasm:nasm" "meson:meson" "pkg-config:pkg-config" "dpkg-source:dpkg-dev" "apt-get:apt"
     "/usr/lib/qt6/libexec/moc:qt6-base-dev-tools"
     "/usr/include/wine/wine/windows/wintab.h:libwine-dev"
 )
@@ -54,7 +55,7 @@ for entry in "${need[@]}"; do
 done
 [ -e /usr/lib/x86_64-linux-gnu/cmake/Qt6/Qt6Config.cmake ] || missing+=(qt6-base-dev)
 if [ ${#missing[@]} -gt 0 ]; then
-    fail "missing Debian packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')(scripts/install-deps.sh installs them)"
+    fail "missing Debian packages: $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')(scripts/install-deps.sh --windows installs them)"
 fi
 
 mkdir -p "$prefix" "$cache/sources" "$sdk/work"
@@ -64,7 +65,7 @@ sources="$cache/sources"
 # Runs the long builds at idle priority so that the desktop stays usable.
 idle() { nice -n 19 "$@"; }
 
-step() { printf 'windows-sdk: %-16s %s\n' "$1" "$2"; }
+step() { printf 'windows-sdk: %-16s %s\n' "$1" "$2" >&2; }
 
 # The CMake toolchain file of the cross compilers; it lives in the SDK and finds the SDK
 # relative to itself, so the folder may be moved.
@@ -103,7 +104,7 @@ unpack() {
 cmake_cross() {
     local src="$1" build="$2"
     shift 2
-    idle cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" idle cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$build.log" 2>&1 || fail "configuring failed (see $build.log)"
     idle cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 || fail "building failed (see $build.log)"
@@ -197,8 +198,47 @@ build_qtimageformats() {
         -DFEATURE_system_webp=OFF
 }
 
+build_dav1d() {
+    unpack dav1d dav1d
+    cat >"$work/dav1d-cross.txt" <<EOF
+[binaries]
+c = '$host-gcc-posix'
+cpp = '$host-g++-posix'
+ar = '$host-ar'
+strip = '$host-strip'
+windres = '$host-windres'
+nasm = 'nasm'
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+EOF
+    (
+        idle meson setup "$work/dav1d-build" "$work/dav1d" --cross-file "$work/dav1d-cross.txt" \
+            --prefix="$prefix" --libdir=lib --buildtype=release -Ddefault_library=shared \
+            -Denable_tools=false -Denable_tests=false -Denable_examples=false
+        idle ninja -C "$work/dav1d-build" -j "$jobs"
+        ninja -C "$work/dav1d-build" install
+    ) >"$work/dav1d-build.log" 2>&1 || fail "building dav1d failed (see $work/dav1d-build.log)"
+}
+
+build_libde265() {
+    unpack libde265 libde265
+    cmake_cross "$work/libde265" "$work/libde265-build" -DBUILD_SHARED_LIBS=ON -DENABLE_SDL=OFF \
+        -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+}
+
+build_libheif() {
+    unpack libheif libheif
+    cmake_cross "$work/libheif" "$work/libheif-build" -DBUILD_SHARED_LIBS=ON \
+        -DENABLE_PLUGIN_LOADING=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF \
+        -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
+        -DWITH_AOM_ENCODER=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF
+}
+
 write_toolchain
-for library in zlib libjpeg_turbo libzip qtbase qtimageformats; do
+for library in zlib libjpeg_turbo libzip qtbase qtimageformats dav1d libde265 libheif; do
     stamp="$prefix/.built-$library"
     name="${library//_/-}"
     if [ -e "$stamp" ]; then

@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "core/GlobalsUnit.h"
 #include "core/SettingsUnit.h"
+#include "frame/WindowSystem.h"
 #include "i18n/TranslationsUnit.h"
 #include "ui/MessageBoxes.h"
 #include "version/VersionInfoUnit.h"
@@ -10,10 +11,7 @@
 #include <QStringList>
 
 int main(int argc, char* argv[]) {
-    // A Wayland client may not place its own window: run through XWayland when we can.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    ChooseToolkitPlatform();
 
     TApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon());

@@ -4,6 +4,9 @@
 
 #include <QKeyEvent>
 
+// The toolkit's own choice, the windows plugin, is the right one.
+void ChooseToolkitPlatform() {}
+
 // A tool window has no task-bar button on Windows.
 void KeepOffTaskbar(QWidget*) {}
 

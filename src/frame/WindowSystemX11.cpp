@@ -218,3 +218,10 @@ CloseRequestWatch::~CloseRequestWatch() {
 bool CloseRequestWatch::RequestWithAlt() const {
     return follower->timeline.AltHeldAt(follower->requestTime, NowMs());
 }
+
+void ChooseToolkitPlatform() {
+    // A Wayland client may not place its own window: run through XWayland when we can.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}

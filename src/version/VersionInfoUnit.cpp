@@ -64,6 +64,9 @@ VersionResource BuildVersionResource() {
     return r;
 }
 
+TVersionInfo::TVersionInfo(const QString& filePath)
+    : TVersionInfo(filePath, ReadVersionResource(filePath)) {}
+
 TVersionInfo::TVersionInfo(const QString& filePath, std::optional<VersionResource> resource)
     : FilePath(filePath), DataValid(resource.has_value()), data(std::move(resource)) {}
 

@@ -33,13 +33,16 @@ struct VersionResource {
 // The version resource this build was made with (values set once, in CMake).
 VersionResource BuildVersionResource();
 
+// The version resource of a program file: on Windows read from the file (none when it has
+// none); where program files carry no such resource, the one this build was made with.
+std::optional<VersionResource> ReadVersionResource(const QString& filePath);
+
 // Read-only view of a program file's version resource.
 class TVersionInfo {
 public:
-    // Reads the resource of `filePath`; on this platform the running program's resource is
-    // the one compiled in, so `resource` defaults to it.
-    explicit TVersionInfo(const QString& filePath,
-                          std::optional<VersionResource> resource = BuildVersionResource());
+    // Reads the resource of `filePath`.
+    explicit TVersionInfo(const QString& filePath);
+    TVersionInfo(const QString& filePath, std::optional<VersionResource> resource);
 
     QString TranslationCode() const;
     const VersionResource* FixedInfo() const;

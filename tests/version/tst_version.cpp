@@ -1,5 +1,8 @@
 #include "version/VersionInfoUnit.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -19,7 +22,25 @@ private slots:
         QCOMPARE(info.StringValue(QStringLiteral("ProductVersion")), QStringLiteral("1.4"));
         QCOMPARE(info.BuildText(), QStringLiteral("1.4.0 (Build 51)"));
         QCOMPARE(FormatVersion(info.FileVersion()), QStringLiteral("1.4.0.51"));
-        QVERIFY(info.FilePath.endsWith(QStringLiteral("tst_version")));
+        QCOMPARE(QFileInfo(info.FilePath).completeBaseName(), QStringLiteral("tst_version"));
+    }
+
+    // Read from the file itself where program files carry the resource.
+    void fileWithoutResource() {
+#ifdef Q_OS_WIN
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("plain.exe")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("MZ not a program");
+        file.close();
+        const TVersionInfo info(file.fileName());
+        QVERIFY(!info.DataValid);
+        QCOMPARE(info.FixedInfo(), nullptr);
+        QCOMPARE(info.TranslationCode(), QString());
+        QCOMPARE(info.StringValue(QStringLiteral("FileDate")), QString());
+#else
+        QSKIP("Program files carry no version resource on this system");
+#endif
     }
 
     void resourceWords() {

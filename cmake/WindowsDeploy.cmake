@@ -1,0 +1,87 @@
+# Makes a Windows program folder runnable on its own: copies the Qt plugins it loads, the
+# libraries it loads at run time, and every DLL these and the executable import (found in the
+# SDK and the MinGW runtime), then strips what it copied. A DLL that is neither found there nor
+# one of the system's (Wine's list of them) fails the build, so the folder never lacks a DLL.
+#   cmake -DFOLDER=<program folder> -DSDK=<sdk> -DOBJDUMP=<objdump> -DSTRIP=<strip>
+#         -DSEARCH=<dir;dir> -DSYSTEM_DLLS=<dir> -DPLUGINS=<sub/name.dll;...>
+#         -DLOADED=<name.dll;...> -P cmake/WindowsDeploy.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable FOLDER SDK OBJDUMP STRIP SEARCH SYSTEM_DLLS)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "WindowsDeploy: ${variable} is not set")
+    endif()
+endforeach()
+
+# Copies `source` to `target` when the copy is missing or older, stripping the copy.
+function(deploy_file source target)
+    if(EXISTS "${target}" AND NOT "${source}" IS_NEWER_THAN "${target}")
+        return()
+    endif()
+    get_filename_component(folder "${target}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${source}" "${target}")
+    # Debian's MinGW runtime carries its debug information (libstdc++ 23.7 MB, 2 MB stripped).
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${target}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "WindowsDeploy: cannot strip ${target}")
+    endif()
+endfunction()
+
+function(find_dll name result)
+    foreach(dir IN LISTS SEARCH)
+        if(EXISTS "${dir}/${name}")
+            set(${result} "${dir}/${name}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${result} "" PARENT_SCOPE)
+endfunction()
+
+set(pending "")
+file(GLOB executables "${FOLDER}/*.exe")
+list(APPEND pending ${executables})
+
+foreach(plugin IN LISTS PLUGINS)
+    set(source "${SDK}/plugins/${plugin}")
+    if(NOT EXISTS "${source}")
+        message(FATAL_ERROR "WindowsDeploy: the SDK has no plugin ${plugin}")
+    endif()
+    deploy_file("${source}" "${FOLDER}/${plugin}")
+    list(APPEND pending "${FOLDER}/${plugin}")
+endforeach()
+
+foreach(name IN LISTS LOADED)
+    find_dll("${name}" source)
+    if(NOT source)
+        message(FATAL_ERROR "WindowsDeploy: ${name} is not in the SDK")
+    endif()
+    deploy_file("${source}" "${FOLDER}/${name}")
+    list(APPEND pending "${FOLDER}/${name}")
+endforeach()
+
+set(seen "")
+while(pending)
+    list(POP_FRONT pending binary)
+    execute_process(COMMAND "${OBJDUMP}" -p "${binary}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "WindowsDeploy: cannot read ${binary}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    foreach(line IN LISTS imports)
+        string(REGEX REPLACE "^DLL Name: " "" name "${line}")
+        string(STRIP "${name}" name)
+        string(TOLOWER "${name}" key)
+        if(key IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen "${key}")
+        find_dll("${name}" source)
+        if(source)
+            deploy_file("${source}" "${FOLDER}/${name}")
+            list(APPEND pending "${FOLDER}/${name}")
+        elseif(NOT EXISTS "${SYSTEM_DLLS}/${key}" AND NOT key MATCHES "^api-ms-win-")
+            message(FATAL_ERROR "WindowsDeploy: ${binary} imports ${name}, found nowhere")
+        endif()
+    endforeach()
+endwhile()

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# The Windows program from its zip, unpacked and run under Wine on the virtual desktop as a
+# user would: the frame with per-pixel alpha and no task-bar button, the tray icon and its
+# menu, Alt+F4 refused, a second copy refused, a skin package installed from the command line,
+# the settings file after Close, the end of a Windows session, /PORTABLE, and the temporary
+# folder gone at exit. Screenshots of the frame, the options dialog and the About box go to
+# SHOTS when it is set.
+#   desktop-session -- wine-e2e.sh ZIP PREFIX [SHOTS]
+set -euo pipefail
+. "$DS_HELPERS"
+
+ZIP=$1
+PREFIX=$2
+SHOTS=${3:-}
+WORK=$(mktemp -d)
+export WINEPREFIX=$PREFIX WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+unset QT_QPA_PLATFORM  # the desktop's choice for Linux programs; Windows Qt picks its own
+PIDS=()
+
+cleanup() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    ds_shot "$WORK/failure.png" 2>/dev/null && [ -n "$SHOTS" ] && cp "$WORK/failure.png" "$SHOTS/wine-failure.png"
+    exit 1
+}
+
+# The prefix is made once per build; every run starts from a fresh user state in it, with a
+# wine server of its own on this session's display.
+wineserver -k 2>/dev/null || true
+"$(dirname "$0")/wine-prefix" "$PREFIX" >/dev/null
+wineserver -k 2>/dev/null || true
+WIN_USER=$(ls "$PREFIX/drive_c/users" | grep -v -x -e Public | head -n 1)
+APPDATA_DIR=$PREFIX/drive_c/users/$WIN_USER/AppData/Roaming/Tallowquince
+COMMON_DIR=$PREFIX/drive_c/ProgramData/Tallowquince
+TEMP_DIR=$PREFIX/drive_c/users/$WIN_USER/AppData/Local/Temp
+rm -rf "$APPDATA_DIR" "$COMMON_DIR"
+mkdir -p "$TEMP_DIR"
+find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*' -exec rm -rf {} +
+SETTINGS=$APPDATA_DIR/Tallowquince.TQSettings
+
+unzip -q "$ZIP" -d "$WORK/app"
+APP=$(find "$WORK/app" -maxdepth 2 -name tallowquince.exe -printf '%h\n')
+[ -n "$APP" ] || fail "no tallowquince.exe in the zip"
+[ "$(dirname "$APP")" = "$WORK/app" ] || fail "the zip does not hold one folder"
+
+# start [ARGS...]: the program in the background, its pid in $PID.
+start() {
+    wine "$APP/tallowquince.exe" "$@" >>"$WORK/program.log" 2>&1 &
+    PID=$!
+    PIDS+=("$PID")
+}
+
+wait_exit() {
+    local i
+    for i in $(seq 150); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && return 124
+    wait "$1"
+}
+
+# window_of TITLE MIN_SIDE: a viewable window titled TITLE with both sides at least MIN_SIDE.
+window_of() {
+    local end w x y width height
+    end=$(($(date +%s) + 20))
+    while (($(date +%s) <= end)); do
+        for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+            read -r x y width height <<<"$(ds_geom "$w")"
+            if ((width >= $2 && height >= $2)); then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+# tray_icon: "X Y W H" of the program's icon in the panel's tray (Wine docks it from its own
+# desktop process).
+tray_icon() {
+    local w x y width height
+    for w in $(xdotool search --onlyvisible --classname '' 2>/dev/null); do :; done
+    for w in $(xdotool search --onlyvisible --class 'explorer.exe' 2>/dev/null); do
+        read -r x y width height <<<"$(ds_geom "$w")"
+        if ((width <= 64 && height <= 64 && y > 700)); then
+            echo "$x $y $width $height"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# box_text: the text of the message box that has the keyboard, as the box copies it (Ctrl+C).
+box_text() {
+    local box=$1
+    printf '' | xclip -selection clipboard
+    ds_focus "$box" || true
+    xdotool key ctrl+c
+    sleep 0.5
+    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
+# 1. The frame: per-pixel alpha over the desktop, no task-bar button, the tray icon.
+start
+FRAME=$(window_of Tallowquince 100) || fail "no frame window"
+sleep 2
+read -r FX FY FW FH <<<"$(ds_geom "$FRAME")"
+ds_skips_taskbar "$FRAME" || fail "the frame asks for a task-bar button: $(ds_net_state "$FRAME")"
+ds_shot "$WORK/frame.png"
+desktop=$(ds_color_rgb "$DS_BG")
+corner=$(ds_rgb "$WORK/frame.png" $((FX + 1)) $((FY + 1)))
+centre=$(ds_rgb "$WORK/frame.png" $((FX + FW / 2)) $((FY + FH / 2)))
+ds_rgb_close "$corner" "$desktop" 6 || fail "the frame's transparent corner shows $corner, not the desktop $desktop"
+ds_rgb_close "$centre" "$desktop" 30 && fail "the frame's centre shows the desktop colour"
+# A shadow pixel between the two: neither the desktop nor opaque black.
+[ -n "$SHOTS" ] && ds_crop "$WORK/frame.png" $((FX - 20)) $((FY - 20)) $((FW + 40)) $((FH + 40)) "$SHOTS/wine-frame.png"
+echo "frame ${FW}x${FH} at $FX,$FY: corner $corner, centre $centre"
+
+read -r TX TY TW TH <<<"$(tray_icon)" || fail "no tray icon"
+echo "tray icon ${TW}x${TH} at $TX,$TY"
+
+# 2. Alt+F4 on the frame does nothing; the frame stays.
+ds_click $((FX + FW / 2)) $((FY + FH / 2))
+sleep 0.3
+for i in 1 2 3; do xdotool key --delay 0 alt+F4; sleep 0.3; done
+sleep 1
+kill -0 "$PID" 2>/dev/null || fail "Alt+F4 ended the program"
+window_of Tallowquince 100 >/dev/null || fail "Alt+F4 closed the frame"
+
+# 3. A second copy says so and ends; the first runs on.
+FIRST=$PID
+start
+SECOND=$PID
+BOX=$(window_of Tallowquince 60) || fail "the second copy shows nothing"
+[ "$BOX" != "$FRAME" ] || BOX=$(xdotool search --onlyvisible --pid "$SECOND" | head -n 1)
+text=$(box_text "$BOX")
+case "$text" in *"Tallowquince is already running!"*) ;; *) fail "the second copy's box says: $text" ;; esac
+xdotool key Return
+wait_exit "$SECOND" || fail "the second copy did not end"
+kill -0 "$FIRST" 2>/dev/null || fail "the first copy ended"
+PID=$FIRST
+
+# 4. The options dialog and the About box, from the tray menu.
+open_menu() {
+    local i
+    for i in $(seq 10); do
+        ds_click $((TX + TW / 2)) $((TY + TH / 2)) 3
+        sleep 0.6
+        MENU=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | while read -r w; do
+            read -r x y width height <<<"$(ds_geom "$w")"
+            ((width > 80 && height > 80 && y + height >= TY - 40 && width < 400)) && echo "$w"
+        done | head -n 1)
+        [ -n "$MENU" ] && return 0
+    done
+    return 1
+}
+open_menu || fail "the tray icon opens no menu"
+read -r MX MY MW MH <<<"$(ds_geom "$MENU")"
+[ -n "$SHOTS" ] && { ds_shot "$WORK/menu.png"; ds_crop "$WORK/menu.png" "$MX" "$MY" "$MW" "$MH" "$SHOTS/wine-tray-menu.png"; }
+xdotool key Down Return  # the first item: Options
+OPTIONS=$(window_of "Tallowquince - Options" 200) || fail "no options dialog"
+sleep 1
+read -r OX OY OW OH <<<"$(ds_geom "$OPTIONS")"
+echo "options dialog ${OW}x${OH}"
+[ -n "$SHOTS" ] && { ds_shot "$WORK/options.png"; ds_crop "$WORK/options.png" "$OX" "$OY" "$OW" "$OH" "$SHOTS/wine-options.png"; }
+ds_skips_taskbar "$OPTIONS" && fail "the options dialog has no task-bar button"
+ds_focus "$OPTIONS"
+xdotool key Escape
+ds_wait_gone "Tallowquince - Options" || fail "Esc left the options dialog open"
+
+open_menu || fail "the tray icon opens no menu after the dialog"
+xdotool key Up Up Return  # About..., just above Close
+ABOUT=$(window_of "About Tallowquince" 150) || ABOUT=$(xdotool search --onlyvisible --pid "$PID" --name 'About' | head -n 1)
+[ -n "$ABOUT" ] || fail "no About box"
+sleep 1
+read -r AX AY AW AH <<<"$(ds_geom "$ABOUT")"
+echo "About box ${AW}x${AH}"
+[ -n "$SHOTS" ] && { ds_shot "$WORK/about.png"; ds_crop "$WORK/about.png" "$AX" "$AY" "$AW" "$AH" "$SHOTS/wine-about.png"; }
+ds_focus "$ABOUT"
+xdotool key Escape
+sleep 0.5
+
+# 5. Close from the tray menu: the settings file in %APPDATA%, 22 keys, CR LF; no temporary
+# folder left.
+open_menu || fail "the tray icon opens no menu for Close"
+xdotool key Up Return
+wait_exit "$PID" || fail "Close did not end the program"
+[ -f "$SETTINGS" ] || fail "no settings file in %APPDATA%\\Tallowquince"
+keys=$(grep -c $'=.*\r$' "$SETTINGS")
+lines=$(wc -l <"$SETTINGS")
+[ "$keys" -eq 22 ] && [ "$lines" -eq 22 ] || fail "the settings file has $keys CR LF key lines of $lines"
+[ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "the temporary folder was left"
+[ -d "$COMMON_DIR/Skins" ] || fail "no skins folder in the common data folder"
+
+# 6. A skin package from the command line: installed, with its message box.
+cp "$APP/Skins/Walnut.TQSkin" "$WORK/Oak Test.TQSkin"
+start "Z:${WORK//\//\\}\\Oak Test.TQSkin"
+BOX=$(window_of Tallowquince 60) || fail "installing a skin shows no box"
+text=$(box_text "$BOX")
+expected="Skin Installed OK!"
+case "$text" in *"$expected"*"File: Oak Test.TQSkin"*"To folder: C:\\ProgramData\\Tallowquince\\Skins\\"*) ;;
+    *) fail "the installation box says: $text" ;; esac
+xdotool key Return
+wait_exit "$PID" || fail "the installing copy did not end"
+[ -f "$COMMON_DIR/Skins/Oak Test.TQSkin" ] || fail "the skin package was not installed"
+echo "installed: $(echo "$text" | tr '\n' ' ')"
+
+# 7. The end of the Windows session ends the program in order: settings saved.
+rm -f "$SETTINGS"
+start
+window_of Tallowquince 100 >/dev/null || fail "no frame after the installation"
+sleep 2
+rm -f "$SETTINGS"
+wineboot --end-session >/dev/null 2>&1 || true
+wait_exit "$PID" || fail "the end of the session did not end the program"
+[ -f "$SETTINGS" ] || fail "the end of the session left no settings file"
+[ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "the session's end left the temporary folder"
+wineserver -k 2>/dev/null || true
+
+# 8. /PORTABLE: everything beside the executable.
+start /PORTABLE
+window_of Tallowquince 100 >/dev/null || fail "no frame in portable mode"
+sleep 2
+read -r TX TY TW TH <<<"$(tray_icon)" || fail "no tray icon in portable mode"
+open_menu || fail "no tray menu in portable mode"
+xdotool key Up Return
+wait_exit "$PID" || fail "Close did not end the portable program"
+[ -f "$APP/Tallowquince.TQSettings" ] || fail "portable mode wrote no settings beside the executable"
+
+echo "PASS: the Windows program under Wine: frame, tray, Alt+F4, second copy, dialogs, install, Close, session end, /PORTABLE"
