@@ -5,7 +5,11 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -26,16 +30,13 @@ namespace {
 
 const QString kSeparator = QString(QLatin1Char(platform::kSeparator));
 
-std::string Native(const QString& text) {
-    return text.toStdString();
-}
 QString FromNative(const std::string& text) {
     return QString::fromStdString(text);
 }
 
 QString DataRoot(const platform::DataRootSource& source) {
     const QString primary = FromNative(source.primary);
-    if (platform::DirectoryExists(source.primary)) {
+    if (QFileInfo(primary).isDir()) {
         return primary;
     }
     return ExpandLeadingVariable(FromNative(source.fallback));
@@ -45,7 +46,96 @@ void CreateFolder(const QString& folder) {
     if (folder.isEmpty()) {
         throw std::runtime_error("Unable to create directory");
     }
-    platform::CreateFolderWithParents(Native(folder), nullptr);
+    QDir().mkpath(folder);
+}
+
+// The system's text without the period Windows ends it with: callers add their own "!".
+QString SystemErrorText(QString text) {
+    while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// Copies `source` over `destination` atomically: QSaveFile writes a temporary file beside
+// the destination and renames it at the end, so a failed copy leaves the old file as it was.
+// A source that already is the destination (by another path or through a link) is left
+// alone, since replacing it would delete it. On failure gives false and the system's text.
+bool ReplaceWithCopy(const QString& source, const QString& destination, QString* error) {
+    const QString from = QFileInfo(source).canonicalFilePath();
+    if (!from.isEmpty() && from == QFileInfo(destination).canonicalFilePath()) {
+        return true;
+    }
+    const auto fail = [error](const QString& text) {
+        if (error) {
+            *error = SystemErrorText(text);
+        }
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return fail(in.errorString());
+    }
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return fail(out.errorString());
+    }
+    // In chunks: a package may be large, and nothing needs it whole in memory.
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            return fail(in.errorString());  // `out` drops its temporary file
+        }
+        if (got == 0) {
+            break;
+        }
+        if (out.write(chunk.constData(), got) != got) {
+            return fail(out.errorString());
+        }
+    }
+    if (!out.commit()) {
+        return fail(out.errorString());
+    }
+    return true;
+}
+
+// Unique and private: the system's temporary folder is shared between users. QTemporaryDir
+// creates it for the owner alone (mode 0700 on Unix) and never reuses a name.
+QString CreateTempFolder() {
+    QString parent = QDir::tempPath();
+    // Qt gives an empty text when TMPDIR names no folder; the system's own one serves then.
+    if (!QFileInfo(parent).isDir()) {
+        parent = QDir::rootPath() + QStringLiteral("tmp");
+    }
+    QTemporaryDir folder(parent + QStringLiteral("/TQTemp-XXXXXX"));
+    folder.setAutoRemove(false);  // the shutdown removes it
+    if (!folder.isValid()) {
+        return {};
+    }
+    return WithTrailingBackslash(QDir::toNativeSeparators(folder.path()));
+}
+
+// Removes a file, or a real folder with everything in it. A link or junction is removed,
+// never followed. Not QDir::removeRecursively: in Qt 6.4 on Windows it enters junctions
+// (emptying their targets) and cannot remove a link to a folder. Errors are passed over.
+void RemoveEntry(const QFileInfo& entry) {
+    const QString path = entry.filePath();
+    if (entry.isSymLink() || entry.isJunction()) {
+        // A link to a folder is itself a folder on Windows.
+        if (!QFile::remove(path)) {
+            QDir().rmdir(path);
+        }
+    } else if (entry.isDir()) {
+        QDirIterator entries(path,
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            RemoveEntry(entries.nextFileInfo());
+        }
+        QDir().rmdir(path);
+    } else {
+        QFile::remove(path);
+    }
 }
 
 // Packages shipped beside the program go into an empty data folder, as an installer would
@@ -55,7 +145,7 @@ void CopyShippedPackages(const QString& from, const QString& to, const QString& 
         return;
     }
     for (const QString& file : ListPackageFiles(from, extension)) {
-        platform::ReplaceFileWithCopy(Native(from + file), Native(to + file), nullptr);
+        ReplaceWithCopy(from + file, to + file, nullptr);
     }
 }
 
@@ -125,8 +215,7 @@ void SetUpGlobals(const QStringList& arguments) {
     SkinsFolder = folders.skins;
     CreateDataFolders({CommonDataFolder, UserDataFolder, LocalesFolder, SkinsFolder});
 
-    // Unique and private: the system's temporary folder is shared between users.
-    TempFolder = FromNative(platform::CreatePrivateFolder(platform::TempFolderPath(), "TQTemp-"));
+    TempFolder = CreateTempFolder();
 
     SettingsFile = folders.settingsFile;
     Settings.locale = DefaultLocaleName;
@@ -189,13 +278,13 @@ QString InstallPackageFile(const QString& package, PackageKind kind, bool report
     const bool skin = kind == PackageKind::Skin;
     const QString destination = skin ? SkinsFolder : LocalesFolder;
     const QString name = QFileInfo(package).fileName();
-    std::string error;
-    if (!platform::ReplaceFileWithCopy(Native(package), Native(destination + name), &error)) {
+    QString error;
+    if (!ReplaceWithCopy(package, destination + name, &error)) {
         ShowMessage(MessageKind::Error,
                     QStringLiteral("Tallowquince\r\nError Installing File: \r\n") + package +
                         QStringLiteral("\r\n\r\n") + QStringLiteral("Destination folder: ") +
                         destination + QStringLiteral("\r\n\r\n") + QStringLiteral("Error: ") +
-                        QStringLiteral("\r\n") + FromNative(error) + QStringLiteral("!"));
+                        QStringLiteral("\r\n") + error + QStringLiteral("!"));
         return {};
     }
     if (reportSuccess) {
@@ -260,8 +349,10 @@ QString ExpandLeadingVariable(const QString& text) {
 }
 
 void DeleteFolderTree(const QString& folder) {
-    if (!folder.isEmpty()) {
-        platform::DeleteFolderTree(Native(WithTrailingBackslash(folder)));
+    // Without the trailing separator, so that a link to a folder is seen as a link.
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (!folder.isEmpty() && info.isDir()) {
+        RemoveEntry(info);
     }
 }
 

@@ -89,6 +89,8 @@ QString AsciiUpper(const QString& text);
 QStringList ListPackageFiles(const QString& folder, const QString& extension);
 QString WithTrailingBackslash(const QString& path);
 QString ExpandLeadingVariable(const QString& text);
+// Empties and removes a folder. Links inside it, or a folder text that is itself a link, are
+// removed and never followed; errors on single entries are passed over.
 void DeleteFolderTree(const QString& folder);
 void TrimWorkingSet();
 

@@ -2,6 +2,8 @@
 
 // Operating-system services behind one small interface, so that each platform keeps its
 // own implementation file and callers need no conditional code. Plain C++: no Qt here.
+// What Qt already does the same way on both systems (temporary folders, atomic file
+// replacement, folder creation and removal) is left to Qt in the layers above.
 // Texts are UTF-8, so that no file name is lost to a narrow code page.
 
 #include <optional>
@@ -28,16 +30,6 @@ struct DataRootSource {
 DataRootSource CommonDataRootSource();
 DataRootSource UserDataRootSource();
 
-// The system's temporary folder, ending in the separator.
-std::string TempFolderPath();
-
-// Creates a new folder that nobody else can read, named prefix + a random suffix, inside
-// `parent` (which ends in the separator). Returns the folder with a trailing separator, or
-// an empty text when it could not be created.
-std::string CreatePrivateFolder(const std::string& parent, const std::string& prefix);
-
-bool DirectoryExists(const std::string& path);
-
 // Opens an existing regular file (links followed) for reading without ever waiting: a named
 // pipe, a socket or a device is refused instead of blocking the caller. Returns a C runtime
 // file descriptor that the caller closes, or -1.
@@ -55,20 +47,6 @@ struct FolderIdentity {
 };
 // None when the folder cannot be examined.
 std::optional<FolderIdentity> IdentifyFolder(const std::string& path);
-
-// Creates the folder and all missing parents. Returns false (and the system's error text
-// in `error`) when the folder does not exist afterwards.
-bool CreateFolderWithParents(const std::string& path, std::string* error);
-
-// Empties and removes a folder (its text ends in the separator). Errors on single entries
-// are ignored and the walk goes on. Symbolic links are removed, never followed.
-void DeleteFolderTree(const std::string& folder);
-
-// Copies `source` to `destination`, replacing it atomically: the copy is written under a
-// temporary name beside the destination and then renamed. A source that already is the
-// destination is left alone. On failure returns false with the system's error text.
-bool ReplaceFileWithCopy(const std::string& source, const std::string& destination,
-                         std::string* error);
 
 // Hands memory that the process no longer uses back to the system.
 void TrimWorkingSet();

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
@@ -20,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -39,6 +37,40 @@ std::string WithSeparator(std::string path) {
         path += kSeparator;
     }
     return path;
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates the folder and all missing parents. Returns false (and the system's error text
+// in `error`) when the folder does not exist afterwards.
+bool CreateFolderWithParents(const std::string& path, std::string* error) {
+    std::string partial;
+    int lastError = 0;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t next = path.find(kSeparator, pos);
+        const size_t end = next == std::string::npos ? path.size() : next;
+        partial = path.substr(0, end);
+        if (!partial.empty() && !DirectoryExists(partial)) {
+            if (::mkdir(partial.c_str(), 0777) != 0 && !DirectoryExists(partial)) {
+                lastError = errno;
+            }
+        }
+        if (next == std::string::npos) {
+            break;
+        }
+        pos = next + 1;
+    }
+    if (DirectoryExists(path)) {
+        return true;
+    }
+    if (error) {
+        *error = ErrnoText(lastError ? lastError : ENOENT);
+    }
+    return false;
 }
 
 std::string AutostartFile() {
@@ -127,29 +159,6 @@ DataRootSource UserDataRootSource() {
     return {EnvironmentVariable("XDG_CONFIG_HOME"), "%HOME%/.config"};
 }
 
-std::string TempFolderPath() {
-    std::string tmp = EnvironmentVariable("TMPDIR");
-    if (tmp.empty() || !DirectoryExists(tmp)) {
-        tmp = "/tmp";
-    }
-    return WithSeparator(tmp);
-}
-
-std::string CreatePrivateFolder(const std::string& parent, const std::string& prefix) {
-    std::string pattern = parent + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        return {};
-    }
-    return WithSeparator(buffer.data());
-}
-
-bool DirectoryExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int OpenRegularFile(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -171,136 +180,6 @@ std::optional<FolderIdentity> IdentifyFolder(const std::string& path) {
     }
     return FolderIdentity{static_cast<unsigned long long>(st.st_dev),
                           static_cast<unsigned long long>(st.st_ino)};
-}
-
-bool CreateFolderWithParents(const std::string& path, std::string* error) {
-    std::string partial;
-    int lastError = 0;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        const size_t next = path.find(kSeparator, pos);
-        const size_t end = next == std::string::npos ? path.size() : next;
-        partial = path.substr(0, end);
-        if (!partial.empty() && !DirectoryExists(partial)) {
-            if (::mkdir(partial.c_str(), 0777) != 0 && !DirectoryExists(partial)) {
-                lastError = errno;
-            }
-        }
-        if (next == std::string::npos) {
-            break;
-        }
-        pos = next + 1;
-    }
-    if (DirectoryExists(path)) {
-        return true;
-    }
-    if (error) {
-        *error = ErrnoText(lastError ? lastError : ENOENT);
-    }
-    return false;
-}
-
-void DeleteFolderTree(const std::string& folder) {
-    if (folder.empty()) {
-        return;
-    }
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            const std::string path = folder + name;
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                DeleteFolderTree(path + kSeparator);
-            } else {
-                ::unlink(path.c_str());
-            }
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder.c_str());
-}
-
-bool ReplaceFileWithCopy(const std::string& source, const std::string& destination,
-                         std::string* error) {
-    auto fail = [error](int code) {
-        if (error) {
-            *error = ErrnoText(code);
-        }
-        return false;
-    };
-    struct stat from {};
-    struct stat to {};
-    if (::stat(source.c_str(), &from) != 0) {
-        return fail(errno);
-    }
-    if (::stat(destination.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
-        from.st_ino == to.st_ino) {
-        return true;
-    }
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return fail(errno);
-    }
-    std::string temp = destination + ".partXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int out = ::mkostemp(name.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int code = errno;
-        ::close(in);
-        return fail(code);
-    }
-    int code = 0;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            code = errno;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                code = errno;
-                break;
-            }
-            done += w;
-        }
-        if (code) {
-            break;
-        }
-    }
-    ::close(in);
-    if (!code && ::fchmod(out, 0644) != 0) {
-        code = errno;
-    }
-    if (!code && ::fsync(out) != 0) {
-        code = errno;
-    }
-    if (::close(out) != 0 && !code) {
-        code = errno;
-    }
-    if (!code && ::rename(name.data(), destination.c_str()) != 0) {
-        code = errno;
-    }
-    if (code) {
-        ::unlink(name.data());
-        return fail(code);
-    }
-    return true;
 }
 
 namespace {

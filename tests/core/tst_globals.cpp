@@ -10,9 +10,55 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <limits>
+#include <optional>
+
+namespace {
+
+// The file's node number: the same file, not only the same bytes.
+ino_t Node(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Entries of a folder, hidden ones too, sorted; links are listed, not followed.
+QStringList Entries(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Makes every write past `bytes` into one file fail, as a full disk would, for the life of
+// the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing us
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
+};
+
+}  // namespace
 
 class TestGlobals : public QObject {
     Q_OBJECT
@@ -288,6 +334,130 @@ private slots:
         DeleteFolderTree(TempFolder);
     }
 
+    // Always a new private folder; a TMPDIR that names no folder falls back to the system's.
+    void temporaryFolder_data() {
+        QTest::addColumn<QString>("tmpdir");  // "scratch" for a folder of the test's own
+        QTest::addColumn<QString>("parent");  // where the folder is made; "scratch" as above
+        QTest::newRow("TMPDIR names a folder") << "scratch"
+                                               << "scratch";
+        QTest::newRow("TMPDIR names no folder") << "scratch/missing"
+                                                << "/tmp";
+        QTest::newRow("TMPDIR unset") << QString() << "/tmp";
+    }
+    void temporaryFolder() {
+        QFETCH(QString, tmpdir);
+        QFETCH(QString, parent);
+        SavedGlobals saved;
+        QTemporaryDir scratch, data, config;
+        tmpdir.replace(QStringLiteral("scratch"), scratch.path());
+        parent.replace(QStringLiteral("scratch"), scratch.path());
+        ScopedEnvironment env;
+        env.set("XDG_DATA_HOME", data.path());
+        env.set("XDG_CONFIG_HOME", config.path());
+        if (tmpdir.isNull()) {
+            env.unset("TMPDIR");
+        } else {
+            env.set("TMPDIR", tmpdir);
+        }
+        QStringList made;
+        for (int run = 0; run < 2; ++run) {
+            SetUpGlobals({QCoreApplication::applicationFilePath()});
+            made << TempFolder;
+        }
+        for (const QString& folder : made) {
+            DeleteFolderTree(folder);
+        }
+        QCOMPARE(made.size(), 2);
+        QVERIFY2(made[0] != made[1], qPrintable(made.join(u' ')));
+        for (const QString& folder : made) {
+            QVERIFY2(folder.startsWith(parent + "/TQTemp-"), qPrintable(folder));
+            QVERIFY(folder.endsWith(u'/'));
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+    }
+
+    void temporaryFolderIsPrivate() {
+        SavedGlobals saved;
+        QTemporaryDir tmp, data, config;
+        ScopedEnvironment env;
+        env.set("TMPDIR", tmp.path());
+        env.set("XDG_DATA_HOME", data.path());
+        env.set("XDG_CONFIG_HOME", config.path());
+        // A permissive mask must not widen it.
+        const mode_t mask = ::umask(0);
+        SetUpGlobals({QCoreApplication::applicationFilePath()});
+        ::umask(mask);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(TempFolder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, 0700u);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QVERIFY(QDir(TempFolder).isEmpty());
+        DeleteFolderTree(TempFolder);
+    }
+
+    // Everything below the folder goes; a link is removed, never followed, so what it points
+    // to stays. Entries: "name" a file, "name/" a folder, "name>target" a link, "name|" a
+    // named pipe, below a scratch folder that also holds outside/keep.txt and outside/sub/.
+    void deleteFolderTree_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("folder");       // the text handed over; "<cwd>": empty
+        QTest::addColumn<QStringList>("remains");  // the scratch folder's entries after it
+        QTest::newRow("files, hidden files, nested and empty folders")
+            << QStringList{"tree/a.txt", "tree/.hidden", "tree/sub/b.txt", "tree/sub/deeper/c.txt",
+                           "tree/empty/"}
+            << "tree/" << QStringList{};
+        QTest::newRow("without the trailing separator")
+            << QStringList{"tree/sub/b.txt"} << "tree" << QStringList{};
+        QTest::newRow("links inside to a folder, a file, nowhere")
+            << QStringList{"tree/sub/link>outside", "tree/filelink>outside/keep.txt",
+                           "tree/dangling>missing"}
+            << "tree/" << QStringList{};
+        QTest::newRow("a named pipe inside")
+            << QStringList{"tree/pipe|"} << "tree/" << QStringList{};
+        QTest::newRow("the folder itself a link: only the link goes")
+            << QStringList{"link>outside"} << "link/" << QStringList{};
+        QTest::newRow("a missing folder")
+            << QStringList{"other.txt"} << "missing/" << QStringList{"other.txt"};
+        QTest::newRow("a file, not a folder")
+            << QStringList{"file"} << "file/" << QStringList{"file"};
+        QTest::newRow("an empty text is not the current folder")
+            << QStringList{"other.txt", "sub/"} << "<cwd>" << QStringList{"other.txt", "sub"};
+    }
+    void deleteFolderTree() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, remains);
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        WriteFile(root + "outside/keep.txt", "keep");
+        QVERIFY(QDir().mkpath(root + "outside/sub"));
+        for (const QString& entry : entries) {
+            const QString target = entry.section(u'>', 1);
+            const QString name = entry.section(u'>', 0, 0);
+            if (!target.isEmpty()) {
+                QVERIFY(QDir().mkpath(QFileInfo(root + name).path()));
+                QVERIFY(QFile::link(root + target, root + name));
+            } else if (name.endsWith(u'|')) {
+                QVERIFY(QDir().mkpath(QFileInfo(root + name).path()));
+                QCOMPARE(::mkfifo(QFile::encodeName(root + name.chopped(1)).constData(), 0600), 0);
+            } else if (name.endsWith(u'/')) {
+                QVERIFY(QDir().mkpath(root + name));
+            } else {
+                WriteFile(root + name, "x");
+            }
+        }
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root));
+        DeleteFolderTree(folder == u"<cwd>" ? QString() : root + folder);
+        QDir::setCurrent(previous);
+        remains << "outside";
+        remains.sort();
+        QCOMPARE(Entries(root), remains);
+        QCOMPARE(ReadFile(root + "outside/keep.txt"), QByteArray("keep"));
+        QVERIFY(QFileInfo(root + "outside/sub").isDir());
+    }
+
     void portableFolderUsable() {
         SavedGlobals saved;
         QTemporaryDir dir;
@@ -331,6 +501,10 @@ private slots:
         QTest::newRow("locale, mixed case") << "Deutsch.tqLOCALE"
                                             << "locales"
                                             << "Locale";
+        // Copied in chunks: every byte of several arrives, in order.
+        QTest::newRow("skin larger than a copy chunk") << "Large.TQSkin"
+                                                       << "skins"
+                                                       << "Skin";
     }
     void installPackage() {
         QFETCH(QString, fileName);
@@ -343,14 +517,21 @@ private slots:
         QDir().mkpath(SkinsFolder);
         QDir().mkpath(LocalesFolder);
         const QString package = dir.path() + "/downloads/" + fileName;
-        WriteFile(package, "package bytes");
+        QByteArray bytes("package bytes");
+        if (fileName.startsWith(u"Large")) {
+            bytes.clear();
+            for (int i = 0; i < 300001; ++i) {
+                bytes.append(char(i * 7 % 251));
+            }
+        }
+        WriteFile(package, bytes);
         const QString destination = dir.path() + "/" + folder + "/";
         WriteFile(destination + fileName, "an older package of the same name");
         MessageRecorder recorder;
 
         QVERIFY(InstallPackage({"prog", package, "/PORTABLE"}));
-        QCOMPARE(ReadFile(destination + fileName), QByteArray("package bytes"));
-        QCOMPARE(ReadFile(package), QByteArray("package bytes"));
+        QCOMPARE(ReadFile(destination + fileName), bytes);
+        QCOMPARE(ReadFile(package), bytes);
         QCOMPARE(recorder.messages.size(), 1);
         QCOMPARE(recorder.messages[0].kind, MessageKind::Information);
         QCOMPARE(recorder.messages[0].text, "Tallowquince\r\n" + kind +
@@ -359,33 +540,117 @@ private slots:
         QCOMPARE(QDir(destination).entryList(QDir::Files), QStringList{fileName});
     }
 
+    // A failed copy leaves the destination as it was, with no temporary file beside it, and
+    // says why in the error box.
+    void installPackageFailure_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the skins folder is missing") << "no folder"
+                                                     << "No such file or directory";
+        QTest::newRow("the package is gone") << "no package"
+                                             << "No such file or directory";
+        QTest::newRow("a folder has the package's name") << "folder"
+                                                         << "Filename refers to a directory";
+        QTest::newRow("the copy fails half-way") << "disk full"
+                                                 << "File too large";
+    }
     void installPackageFailure() {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
         SavedGlobals saved;
         QTemporaryDir dir;
-        SkinsFolder = dir.path() + "/missing/Skins/";
-        const QString package = dir.path() + "/Wood.TQSkin";
-        WriteFile(package, "package bytes");
+        SkinsFolder = dir.path() + (failure == u"no folder" ? "/missing/Skins/" : "/Skins/");
+        const QString package = dir.path() + "/downloads/Wood.TQSkin";
+        const QString destination = SkinsFolder + "Wood.TQSkin";
+        if (failure != u"no package") {
+            WriteFile(package, QByteArray(1024 * 1024, 'p'));
+        }
+        if (failure == u"folder") {
+            QVERIFY(QDir().mkpath(destination + "/inside"));
+        } else if (failure != u"no folder") {
+            WriteFile(destination, "the installed package");
+        }
+        const QStringList before = Entries(SkinsFolder);
         MessageRecorder recorder;
-        QVERIFY(InstallPackage({"prog", package}));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (failure == u"disk full") {
+                limit.emplace(64 * 1024);
+            }
+            if (failure == u"no package") {  // dropped, then gone before the copy
+                QCOMPARE(InstallPackageFile(package, PackageKind::Skin, true), QString());
+            } else {
+                QVERIFY(InstallPackage({"prog", package}));
+            }
+        }
         QCOMPARE(recorder.messages.size(), 1);
         QCOMPARE(recorder.messages[0].kind, MessageKind::Error);
         QCOMPARE(recorder.messages[0].text, "Tallowquince\r\nError Installing File: \r\n" +
-                                                package +
-                                                "\r\n\r\nDestination folder: " + SkinsFolder +
-                                                "\r\n\r\nError: \r\nNo such file or directory!");
+                                                package + "\r\n\r\nDestination folder: " +
+                                                SkinsFolder + "\r\n\r\nError: \r\n" + error + "!");
+        QCOMPARE(Entries(SkinsFolder), before);
+        if (failure == u"folder") {
+            QVERIFY(QFileInfo(destination + "/inside").isDir());
+        } else if (failure != u"no folder") {
+            QCOMPARE(ReadFile(destination), QByteArray("the installed package"));
+        }
     }
 
+    // A package that already lies at its destination, by whatever path, is the very file
+    // kept (replacing it would delete it) and is reported as installed.
+    void installPackageAlreadyInPlace_data() {
+        QTest::addColumn<QString>("skins");     // SkinsFolder, below the scratch folder
+        QTest::addColumn<QString>("argument");  // the package as named on the command line
+        QTest::addColumn<QString>("link");      // a link made first, as "name>target"
+        QTest::newRow("the same path") << "skins/"
+                                       << "skins/Wood.TQSkin" << QString();
+        QTest::newRow("another path to the same file") << "skins/"
+                                                       << "skins/sub/../Wood.TQSkin" << QString();
+        QTest::newRow("the skins folder through a link") << "linked/"
+                                                         << "skins/Wood.TQSkin"
+                                                         << "linked>skins";
+        QTest::newRow("the package through a link") << "skins/"
+                                                    << "downloads/Wood.TQSkin"
+                                                    << "downloads/Wood.TQSkin>skins/Wood.TQSkin";
+        QTest::newRow("the installed file a link to the package")
+            << "other/"
+            << "skins/Wood.TQSkin"
+            << "other/Wood.TQSkin>skins/Wood.TQSkin";
+    }
     void installPackageAlreadyInPlace() {
+        QFETCH(QString, skins);
+        QFETCH(QString, argument);
+        QFETCH(QString, link);
         SavedGlobals saved;
         QTemporaryDir dir;
-        SkinsFolder = dir.path() + "/";
-        const QString package = dir.path() + "/Wood.TQSkin";
+        const QString root = dir.path() + "/";
+        const QString package = root + "skins/Wood.TQSkin";
         WriteFile(package, "package bytes");
+        QVERIFY(QDir().mkpath(root + "skins/sub"));
+        QVERIFY(QDir().mkpath(root + "other"));
+        if (!link.isEmpty()) {
+            const QString name = root + link.section(u'>', 0, 0);
+            QVERIFY(QDir().mkpath(QFileInfo(name).path()));
+            QVERIFY(QFile::link(root + link.section(u'>', 1), name));
+        }
+        SkinsFolder = root + skins;
+        const ino_t node = Node(package);
+        QVERIFY(node != 0);
+        const QStringList before = Entries(SkinsFolder);
         MessageRecorder recorder;
-        QVERIFY(InstallPackage({"prog", package}));
+
+        QVERIFY(InstallPackage({"prog", root + argument}));
+        QCOMPARE(Node(package), node);
         QCOMPARE(ReadFile(package), QByteArray("package bytes"));
+        QCOMPARE(Entries(SkinsFolder), before);
+        if (!link.isEmpty()) {
+            QVERIFY(QFileInfo(root + link.section(u'>', 0, 0)).isSymLink());
+        }
         QCOMPARE(recorder.messages.size(), 1);
         QCOMPARE(recorder.messages[0].kind, MessageKind::Information);
+        QCOMPARE(recorder.messages[0].text, "Tallowquince\r\nSkin Installed OK!\r\n\r\nFile: " +
+                                                QFileInfo(root + argument).fileName() +
+                                                "\r\nTo folder: " + SkinsFolder);
     }
 
     void productSite() {

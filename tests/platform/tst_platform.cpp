@@ -44,45 +44,6 @@ private slots:
         QCOMPARE(platform::UserDataRootSource().fallback, std::string("%HOME%/.config"));
     }
 
-    void tempFolderPath() {
-        QTemporaryDir dir;
-        ScopedEnvironment env;
-        env.set("TMPDIR", dir.path());
-        QCOMPARE(platform::TempFolderPath(), Native(dir.path() + "/"));
-        env.set("TMPDIR", dir.path() + "/missing");
-        QCOMPARE(platform::TempFolderPath(), std::string("/tmp/"));
-        env.unset("TMPDIR");
-        QCOMPARE(platform::TempFolderPath(), std::string("/tmp/"));
-    }
-
-    void privateFoldersAreUniqueAndPrivate() {
-        QTemporaryDir dir;
-        const std::string parent = Native(dir.path() + "/");
-        const std::string a = platform::CreatePrivateFolder(parent, "TQTemp-");
-        const std::string b = platform::CreatePrivateFolder(parent, "TQTemp-");
-        QVERIFY(!a.empty());
-        QVERIFY(a != b);
-        QVERIFY(a.back() == '/');
-        QVERIFY(QString::fromStdString(a).startsWith(dir.path() + "/TQTemp-"));
-        struct stat st {};
-        QCOMPARE(::stat(a.c_str(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0700u);
-        QVERIFY(platform::CreatePrivateFolder(parent + "missing/", "TQTemp-").empty());
-    }
-
-    void createFolderWithParents() {
-        QTemporaryDir dir;
-        std::string error;
-        const std::string deep = Native(dir.path() + "/a/b/c/");
-        QVERIFY(platform::CreateFolderWithParents(deep, &error));
-        QVERIFY(platform::DirectoryExists(deep));
-        QVERIFY(platform::CreateFolderWithParents(deep, &error));  // already there
-
-        WriteFile(dir.path() + "/file", "x");
-        QVERIFY(!platform::CreateFolderWithParents(Native(dir.path() + "/file/sub"), &error));
-        QCOMPARE(error, std::string("Not a directory"));
-    }
-
     void folderIdentityFollowsLinks() {
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/real/sub"));
@@ -96,57 +57,13 @@ private slots:
         QVERIFY(!platform::IdentifyFolder(""));
     }
 
-    void deleteFolderTree() {
-        QTemporaryDir outside;
-        WriteFile(outside.path() + "/keep.txt", "keep");
-        QTemporaryDir dir;
-        const QString root = dir.path() + "/tree/";
-        WriteFile(root + "a.txt", "a");
-        WriteFile(root + ".hidden", "h");
-        WriteFile(root + "sub/b.txt", "b");
-        WriteFile(root + "sub/deeper/c.txt", "c");
-        QDir().mkpath(root + "empty");
-        // A link into another folder is removed, never followed.
-        QVERIFY(QFile::link(outside.path(), root + "sub/link"));
-        QVERIFY(QFile::link(outside.path() + "/keep.txt", root + "filelink"));
-
-        platform::DeleteFolderTree(Native(root));
-        QVERIFY(!QFileInfo::exists(root));
-        QVERIFY(QFileInfo::exists(outside.path() + "/keep.txt"));
-
-        platform::DeleteFolderTree("");  // nothing to do
-        platform::DeleteFolderTree(Native(dir.path() + "/missing/"));
-        QVERIFY(QFileInfo::exists(dir.path()));
-    }
-
-    void replaceFileWithCopy() {
-        QTemporaryDir dir;
-        const QString source = dir.path() + "/source.TQSkin";
-        const QString target = dir.path() + "/dest/target.TQSkin";
-        WriteFile(source, "new content");
-        WriteFile(target, "old content that is longer");
-        std::string error;
-        QVERIFY(platform::ReplaceFileWithCopy(Native(source), Native(target), &error));
-        QCOMPARE(ReadFile(target), QByteArray("new content"));
-        QCOMPARE(QDir(dir.path() + "/dest").entryList(QDir::Files), QStringList{"target.TQSkin"});
-
-        // Copying a file onto itself keeps it.
-        QVERIFY(platform::ReplaceFileWithCopy(Native(source), Native(source), &error));
-        QCOMPARE(ReadFile(source), QByteArray("new content"));
-
-        QVERIFY(!platform::ReplaceFileWithCopy(Native(source), Native(dir.path() + "/no/such/x"),
-                                               &error));
-        QCOMPARE(error, std::string("No such file or directory"));
-        QVERIFY(!platform::ReplaceFileWithCopy(Native(dir.path() + "/missing"), Native(target),
-                                               &error));
-        QCOMPARE(ReadFile(target), QByteArray("new content"));
-    }
-
     void autostart() {
         QTemporaryDir dir;
         ScopedEnvironment env;
-        env.set("XDG_CONFIG_HOME", dir.path());
-        const QString file = dir.path() + "/autostart/Tallowquince.desktop";
+        // Missing folders on the way are made.
+        const QString config = dir.path() + "/config/home";
+        env.set("XDG_CONFIG_HOME", config);
+        const QString file = config + "/autostart/Tallowquince.desktop";
 
         platform::AutostartState state = platform::ReadAutostart();
         QVERIFY(!state.enabled);
@@ -159,6 +76,9 @@ private slots:
                  entry.constData());
         state = platform::ReadAutostart();
         QVERIFY(state.enabled);
+        // Written again over the entry, in the folder that now exists.
+        QCOMPARE(platform::WriteAutostart(true, "/opt/other/tallowquince"), std::string());
+        QVERIFY(ReadFile(file).contains("Exec=\"/opt/other/tallowquince\"\n"));
 
         QCOMPARE(platform::WriteAutostart(false, "ignored"), std::string());
         QVERIFY(!QFileInfo::exists(file));
@@ -190,6 +110,9 @@ private slots:
         env.set("XDG_CONFIG_HOME", other.path());
         WriteFile(other.path() + "/autostart", "not a folder");
         QCOMPARE(platform::WriteAutostart(true, "/x"), std::string("File exists"));
+        // A file where a folder above the autostart folder should be.
+        env.set("XDG_CONFIG_HOME", other.path() + "/autostart");
+        QCOMPARE(platform::WriteAutostart(true, "/x"), std::string("Not a directory"));
     }
 
     void instanceLock() {
