@@ -213,7 +213,14 @@ bool AltTimeline::AltHeldAt(quint32 serverTime, qint64 localNowMs) const {
     }
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         // Server times wrap after 49 days: compare by difference.
-        if (qint32(serverTime - change->serverTime) >= 0) {
+        const qint32 before = qint32(serverTime - change->serverTime);
+        if (before == 0) {
+            // Times are whole milliseconds, and Alt+F4 typed fast lets Alt go in the very
+            // millisecond of F4, which stamps the request. A change in that millisecond means
+            // Alt was down for part of it; which came first cannot be told, so it counts.
+            return true;
+        }
+        if (before > 0) {
             return change->altDown;
         }
     }

@@ -82,8 +82,8 @@ public:
     // Alt went down or up at `serverTime` (the window system's milliseconds, which wrap),
     // noticed at `localMs` (a monotonic clock).
     void Record(quint32 serverTime, bool altDown, qint64 localMs);
-    // Whether Alt was held at `serverTime`. A time of 0 is "now": Alt is held, or was let go
-    // less than `recentMs` before `localNowMs`.
+    // Whether Alt was held at `serverTime`, at any moment of that millisecond. A time of 0 is
+    // "now": Alt is held, or was let go less than `recentMs` before `localNowMs`.
     bool AltHeldAt(quint32 serverTime, qint64 localNowMs) const;
 
     static constexpr qint64 recentMs = 400;

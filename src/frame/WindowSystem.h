@@ -24,6 +24,14 @@ void KeepOffTaskbar(QWidget* window);
 // window manager's frame, not yet placed, for the window's own (0,0 instead of the place).
 std::optional<QPoint> PositionOnScreen(QWidget* window);
 
+// The title-bar buttons of a dialog with a fixed border.
+enum class DialogButtons { Close, None };
+
+// Gives a dialog a fixed border, not resizable, with these title-bar buttons and no others.
+// To be called when it is about to be shown for the first time: some window managers read
+// this only when the window appears.
+void SetFixedDialogBorder(QWidget* dialog, DialogButtons buttons);
+
 // The key of a key event as the frame reads it: by the key pressed, not by the character.
 FrameKey FrameKeyOf(const QKeyEvent& event);
 

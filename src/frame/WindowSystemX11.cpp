@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -68,6 +69,33 @@ xcb_keysym_t LevelZeroKeySym(xcb_keycode_t keycode, quint32 state) {
         return syms[column + 1];
     }
     return syms[column] != 0 ? syms[column] : syms[0];
+}
+
+// The name the running window manager gives itself, empty without one.
+QByteArray WindowManagerName(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const Reply<xcb_get_property_reply_t> owner(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!owner || owner->type != XCB_ATOM_WINDOW ||
+        xcb_get_property_value_length(owner.get()) < 4) {
+        return {};
+    }
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(owner.get()));
+    const Reply<xcb_get_property_reply_t> name(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, wm, Atom(connection, "_NET_WM_NAME"),
+                                                Atom(connection, "UTF8_STRING"), 0, 64),
+                               nullptr),
+        &std::free);
+    if (!name) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                      xcb_get_property_value_length(name.get()));
 }
 
 }  // namespace
@@ -147,6 +175,41 @@ std::optional<QPoint> PositionOnScreen(QWidget* window) {
         return std::nullopt;
     }
     return (QPointF(reply->dst_x, reply->dst_y) / window->devicePixelRatioF()).toPoint();
+}
+
+void SetFixedDialogBorder(QWidget* dialog, DialogButtons buttons) {
+    // The size first: a window manager decides whether a window can be resized or maximised
+    // when it appears, from its least and greatest size.
+    if (dialog->layout()) {
+        dialog->layout()->activate();
+    }
+    if (dialog->minimumSize() != dialog->maximumSize()) {
+        dialog->setFixedSize(dialog->size());
+    }
+    xcb_connection_t* connection = Connection();
+    QWindow* handle = dialog->windowHandle();
+    if (!connection || !handle) {
+        return;
+    }
+    // Motif hints name the functions and decorations; the toolkit's own always allow resizing.
+    enum : uint32_t { functionsGiven = 1, decorationsGiven = 2 };
+    enum : uint32_t { move = 4, close = 32 };
+    enum : uint32_t { border = 2, title = 8, menu = 16 };
+    uint32_t functions = move;
+    uint32_t decorations = border | title;
+    if (buttons == DialogButtons::Close) {
+        functions |= close;
+        decorations |= menu;
+    } else if (WindowManagerName(connection) == "Openbox") {
+        // Openbox puts every button of its title layout on any title bar, whatever the hints
+        // say; only a window without one has no buttons.
+        decorations = border;
+    }
+    const uint32_t hints[5] = {functionsGiven | decorationsGiven, functions, decorations, 0, 0};
+    const xcb_atom_t motif = Atom(connection, "_MOTIF_WM_HINTS");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(handle->winId()), motif,
+                        motif, 32, 5, hints);
+    xcb_flush(connection);
 }
 
 FrameKey FrameKeyOf(const QKeyEvent& event) {

@@ -4,6 +4,7 @@
 #include "core/Shell.h"
 #include "core/WebSites.h"
 #include "frame/TranslateWidgets.h"
+#include "frame/WindowSystem.h"
 #include "i18n/TranslationsUnit.h"
 #include "ui/DialogWindow.h"
 #include "ui/LinkLabel.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,6 +152,18 @@ void TAboutBox::Label2Click() {
 
 void TAboutBox::OKButtonClick() {
     accept();
+}
+
+// The fixed dialog border with its close button; the task-bar button comes with the flags.
+void TAboutBox::TntFormShow() {
+    SetFixedDialogBorder(this, DialogButtons::Close);
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        TntFormShow();  // before the window appears, where window managers look
+    }
+    QDialog::showEvent(event);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

@@ -25,8 +25,10 @@ public:
     QPushButton* OKButton = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
+    void TntFormShow();
 };

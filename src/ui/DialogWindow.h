@@ -8,3 +8,7 @@
 inline constexpr Qt::WindowFlags OwnWindowDialogFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// The same window with a title bar and no buttons in it.
+inline constexpr Qt::WindowFlags OwnWindowDialogFlagsWithoutButtons =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;

@@ -7,6 +7,7 @@
 #include "core/WebSites.h"
 #include "frame/PhotoFormUnit.h"
 #include "frame/TranslateWidgets.h"
+#include "frame/WindowSystem.h"
 #include "i18n/TranslationsUnit.h"
 #include "photos/FilesUnit.h"
 #include "skins/SkinsUnit.h"
@@ -31,6 +32,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -166,7 +168,7 @@ TOptionsForm::TOptionsForm(TPhotoForm& frame, TSkins& skins, TFiles& files,
       skins(skins),
       files(files),
       startUpdateCheck(std::move(startUpdateCheck)) {
-    setWindowFlags(OwnWindowDialogFlags);
+    setWindowFlags(OwnWindowDialogFlagsWithoutButtons);
     BuildControls();
     FormCreate();
 }
@@ -417,6 +419,10 @@ void TOptionsForm::TntFormShow() {
 }
 
 void TOptionsForm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Before the window appears, where window managers look.
+        SetFixedDialogBorder(this, DialogButtons::None);
+    }
     QDialog::showEvent(event);
     TntFormShow();
 }

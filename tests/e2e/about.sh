@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tray menu's About item opens the About box as a window of its own: a task-bar button,
-# and not transient for another window (panels leave transient windows out); Escape closes it.
+# and not transient for another window (panels leave transient windows out); a fixed border
+# with a close button; Escape closes it.
 . "$(dirname "$0")/lib.sh"
 
 TITLE="Tallowquince - About"
@@ -16,8 +17,16 @@ transient=$(xprop -id "$W" WM_TRANSIENT_FOR)
 case $transient in *"window id"*) fail "the About box is transient: $transient" ;; esac
 ds_net_state "$W" | grep -q _NET_WM_STATE_ABOVE || fail "the About box is not on top"
 
+# A fixed dialog border: a title bar with a close button, not resizable, nothing to minimise
+# or maximise.
+read -r flags functions decorations <<<"$(motif_hints "$W")" || fail "no Motif hints"
+((flags & 1 && functions == (4 | 32))) || fail "Motif functions $functions: not move and close"
+((flags & 2 && decorations & 8 && !(decorations & (4 | 32 | 64)))) ||
+    fail "Motif decorations $decorations"
+check_fixed_border "$W"
+
 ds_keys "$W" Escape
 ds_wait_gone "$TITLE" || fail "Escape did not close the About box"
 kill -TERM "$PID"
 wait_exit "$PID" || fail "the program did not end"
-echo "PASS: About box with a task-bar button, not transient, closed by Escape"
+echo "PASS: About box with a task-bar button, not transient, fixed border, closed by Escape"

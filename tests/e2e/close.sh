@@ -2,6 +2,8 @@
 # With the window manager's own Alt+F4 binding, Alt+F4 on the frame does nothing (typed fast,
 # so that Alt is up before the request is handled, and slowly); a close request from a tool
 # (wmctrl -c) ends the program in order, like the Close command.
+# Typed with no delay, Alt goes up in the same millisecond as F4 goes down, which is the time
+# the window manager's request carries; that is tried a few times, as it does not always land.
 . "$(dirname "$0")/lib.sh"
 
 settings_with x=300 y=150
@@ -11,6 +13,13 @@ W=$(frame_window)
 
 ds_focus "$W"
 xdotool key alt+F4
+sleep 0.5
+for i in $(seq 20); do
+    xdotool key --delay 0 alt+F4
+    sleep 0.3
+    kill -0 "$PID" 2>/dev/null || fail "Alt+F4 typed with no delay ended the program (try $i)"
+done
+xdotool key --delay 0 alt+F4 alt+F4 alt+F4
 sleep 0.5
 xdotool keydown alt sleep 0.1 key F4 sleep 0.4 keyup alt
 sleep 1

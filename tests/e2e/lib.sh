@@ -139,3 +139,46 @@ answer_box() {
         kill -0 "$1" 2>/dev/null || return 0
     done
 }
+
+# motif_hints WID: the window's Motif hints as "FLAGS FUNCTIONS DECORATIONS" in decimal
+# (flags 1: functions given, 2: decorations given; functions 2 resize, 4 move, 8 minimise,
+# 16 maximise, 32 close; decorations 2 border, 4 resize handles, 8 title, 16 menu,
+# 32 minimise, 64 maximise).
+motif_hints() {
+    local values
+    values=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p' | tr -d ,)
+    [ -n "$values" ] || return 1
+    set -- $values
+    echo $(($1)) $(($2)) $(($3))
+}
+
+# allowed_actions WID: what the window manager lets the user do with the window.
+allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^[^=]*= //p'; }
+
+# fixed_size WID: true when the window's least and greatest sizes are given and equal.
+fixed_size() {
+    local hints least most
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS)
+    least=$(sed -n 's/.*minimum size: //p' <<<"$hints")
+    most=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+    [ -n "$least" ] && [ "$least" = "$most" ]
+}
+
+# frame_extents WID: "LEFT RIGHT TOP BOTTOM", the window manager's border around the window.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/^[^=]*= //p' | tr -d ,; }
+
+# check_fixed_border WID: the window keeps its size when asked for another.
+check_fixed_border() {
+    local x y w h x2 y2 w2 h2
+    fixed_size "$1" || fail "size hints not fixed: $(xprop -id "$1" WM_NORMAL_HINTS | tr '\n' ' ')"
+    case $(allowed_actions "$1") in
+    *_NET_WM_ACTION_RESIZE* | *_NET_WM_ACTION_MAXIMIZE*)
+        fail "the window manager lets the user resize: $(allowed_actions "$1")"
+        ;;
+    esac
+    read -r x y w h <<<"$(ds_geom "$1")"
+    xdotool windowsize "$1" $((w + 120)) $((h + 90))
+    sleep 0.5
+    read -r x2 y2 w2 h2 <<<"$(ds_geom "$1")"
+    [ "${w2}x$h2" = "${w}x$h" ] || fail "resized from ${w}x$h to ${w2}x$h2"
+}

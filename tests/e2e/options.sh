@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The tray menu's first item opens the options dialog as a window of its own with a task-bar
-# button; Escape closes it. A screenshot of the dialog goes beside the program's build folder.
+# button and a fixed border without title-bar buttons; Escape closes it. A screenshot of the dialog goes beside the program's build folder.
 # OPTIONS_LOCALE and OPTIONS_TITLE choose another language and its caption; OPTIONS_SHOT
 # another screenshot path.
 . "$(dirname "$0")/lib.sh"
@@ -18,6 +18,19 @@ open_tray_menu || fail "the tray icon shows no menu"
 xdotool key Down Return
 W=$(ds_wid "$TITLE") || fail "no window titled '$TITLE'"
 if ds_skips_taskbar "$W"; then fail "the dialog has no task-bar button: $(ds_net_state "$W")"; fi
+
+# A fixed dialog border without title-bar buttons: it may be moved, nothing else. Openbox
+# puts all its buttons on any title bar, so there the dialog has none: its border is as thin
+# at the top as at the sides.
+read -r flags functions decorations <<<"$(motif_hints "$W")" || fail "no Motif hints"
+((flags & 1 && functions == 4)) || fail "Motif functions $functions: more than moving"
+((flags & 2 && !(decorations & (4 | 16 | 32 | 64)))) || fail "Motif decorations $decorations"
+if [ "$DS_WM" = openbox ]; then
+    ((!(decorations & 8))) || fail "a title bar under openbox, with its buttons"
+    read -r left right top bottom <<<"$(frame_extents "$W")"
+    ((top == left)) || fail "a title bar under openbox: frame extents $left $right $top $bottom"
+fi
+check_fixed_border "$W"
 
 # The whole dialog with its border, once the compositor has drawn it.
 xdotool windowmove "$W" 20 20
@@ -42,4 +55,4 @@ status=0
 wait_exit "$PID" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after Close"
 [ "$(setting locale)" = "$LOCALE" ] || fail "locale changed by a cancelled dialog: $(setting locale)"
-echo "PASS: options dialog '$TITLE' with a task-bar button, closed by Escape; screenshot $SHOT"
+echo "PASS: options dialog '$TITLE' with a task-bar button and a fixed border without buttons, closed by Escape; screenshot $SHOT"

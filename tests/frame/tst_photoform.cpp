@@ -281,6 +281,16 @@ private slots:
             << QList<quint32>{1000, 1200} << 5000ll << quint32(1100) << true;
         QTest::newRow("stamped after Alt was let go")
             << QList<quint32>{1000, 1200} << 5000ll << quint32(1300) << false;
+        QTest::newRow("Alt let go in the request's own millisecond")
+            << QList<quint32>{1000, 1100} << 5000ll << quint32(1100) << true;
+        QTest::newRow("Alt down and up in the request's own millisecond")
+            << QList<quint32>{1100, 1100} << 5000ll << quint32(1100) << true;
+        QTest::newRow("Alt let go the millisecond before the request")
+            << QList<quint32>{1000, 1099} << 5000ll << quint32(1100) << false;
+        QTest::newRow("Alt down again after a request in the millisecond it was let go")
+            << QList<quint32>{1000, 1100, 1300} << 5000ll << quint32(1100) << true;
+        QTest::newRow("Alt let go in the request's millisecond across the clock's wrap")
+            << QList<quint32>{0xFFFFFFF0u, 0x5} << 5000ll << quint32(0x5) << true;
         QTest::newRow("stamped before Alt went down")
             << QList<quint32>{1000, 1200} << 5000ll << quint32(900) << false;
         QTest::newRow("stamped while Alt is still held")

@@ -168,6 +168,21 @@ private slots:
         form->bCancel->click();
     }
 
+    void aFixedBorderWithoutTitleBarButtons() {
+        auto form = open();
+        const Qt::WindowFlags flags = form->windowFlags();
+        QCOMPARE(form->windowType(), Qt::Window);  // its own task-bar button
+        QVERIFY(flags & Qt::WindowTitleHint);
+        for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
+            QVERIFY2(!(flags & button), qPrintable(QString::number(button, 16)));
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->minimumSize(), form->size());
+        QCOMPARE(form->maximumSize(), form->size());
+    }
+
     void openAndCancelChangesNothing() {
         Settings.transparency = 200;
         Settings.hovertransparency = 120;

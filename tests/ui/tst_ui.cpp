@@ -154,6 +154,17 @@ private slots:
         QCOMPARE(box.windowType(), Qt::Window);
     }
 
+    void aboutBoxHasAFixedBorderWithACloseButton() {
+        TAboutBox box;
+        const Qt::WindowFlags flags = box.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.minimumSize(), box.size());
+        QCOMPARE(box.maximumSize(), box.size());
+    }
+
     void aboutBoxLinks() {
         QStringList opened;
         UrlOpener previous = SetUrlOpener([&](const QString& url) { opened << url; });
