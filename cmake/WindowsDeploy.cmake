@@ -3,9 +3,13 @@
 # SDK and the MinGW runtime), then strips what it copied. A DLL that is neither found there nor
 # one of the system's (Wine's list of them) fails the build, so the folder never lacks a DLL.
 #   cmake -DFOLDER=<program folder> -DSDK=<sdk> -DOBJDUMP=<objdump> -DSTRIP=<strip>
-#         -DSEARCH=<dir;dir> -DSYSTEM_DLLS=<dir> -DPLUGINS=<sub/name.dll;...>
-#         -DLOADED=<name.dll;...> -P cmake/WindowsDeploy.cmake
+#         -DSEARCH=<dir|dir> -DSYSTEM_DLLS=<dir> -DPLUGINS=<sub/name.dll|...>
+#         -DLOADED=<name.dll|...> -P cmake/WindowsDeploy.cmake
 cmake_minimum_required(VERSION 3.25)
+
+foreach(list SEARCH PLUGINS LOADED)
+    string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
 
 foreach(variable FOLDER SDK OBJDUMP STRIP SEARCH SYSTEM_DLLS)
     if(NOT DEFINED ${variable})

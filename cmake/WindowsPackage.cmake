@@ -21,15 +21,22 @@ set(TQ_WINDOWS_PLUGINS
     styles/qwindowsvistastyle.dll
     imageformats/qgif.dll imageformats/qico.dll imageformats/qwebp.dll
     tls/qschannelbackend.dll)
-set(TQ_WINDOWS_DEPLOY_COMMAND
-    "${CMAKE_COMMAND}" -DSDK=${_tq_sdk} -DOBJDUMP=${TQ_MINGW_OBJDUMP}
-    -DSTRIP=${TQ_MINGW_STRIP} "-DSEARCH=${TQ_WINDOWS_DLL_SEARCH}"
-    -DSYSTEM_DLLS=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-    "-DPLUGINS=${TQ_WINDOWS_PLUGINS}" "-DLOADED=${TQ_LIBHEIF_FILE};${TQ_DAV1D_FILE}"
-    -P "${PROJECT_SOURCE_DIR}/cmake/WindowsDeploy.cmake")
+# The deploy script's lists travel with "|" between their items.
+list(JOIN TQ_WINDOWS_DLL_SEARCH "|" _tq_search)
+list(JOIN TQ_WINDOWS_PLUGINS "|" _tq_plugins)
+function(tq_windows_deploy_command variable folder)
+    set(${variable}
+        "${CMAKE_COMMAND}" -DFOLDER=${folder} -DSDK=${_tq_sdk} -DOBJDUMP=${TQ_MINGW_OBJDUMP}
+        -DSTRIP=${TQ_MINGW_STRIP} -DSEARCH=${_tq_search}
+        -DSYSTEM_DLLS=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows -DPLUGINS=${_tq_plugins}
+        "-DLOADED=${TQ_LIBHEIF_FILE}|${TQ_DAV1D_FILE}"
+        -P "${PROJECT_SOURCE_DIR}/cmake/WindowsDeploy.cmake"
+        PARENT_SCOPE)
+endfunction()
 
+tq_windows_deploy_command(_tq_deploy_dist "${TQ_DIST_DIR}")
 add_custom_target(windows-deploy ALL
-    COMMAND ${TQ_WINDOWS_DEPLOY_COMMAND} -DFOLDER=${TQ_DIST_DIR}
+    COMMAND ${_tq_deploy_dist}
     COMMENT "Copying the DLLs and plugins the program loads"
     VERBATIM)
 add_dependencies(windows-deploy tallowquince tq_bundled_data)
@@ -37,6 +44,7 @@ add_dependencies(windows-deploy tallowquince tq_bundled_data)
 set(TQ_WINDOWS_PACKAGE "Tallowquince-${TQ_FILE_VERSION}-win64")
 set(TQ_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/${TQ_WINDOWS_PACKAGE}.zip")
 set(_tq_stage "${CMAKE_BINARY_DIR}/package-stage")
+tq_windows_deploy_command(_tq_deploy_stage "${_tq_stage}/${TQ_WINDOWS_PACKAGE}")
 add_custom_target(windows-zip
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_tq_stage}" "${TQ_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_tq_stage}/${TQ_WINDOWS_PACKAGE}"
@@ -46,7 +54,7 @@ add_custom_target(windows-zip
             "${_tq_stage}/${TQ_WINDOWS_PACKAGE}/Skins"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${TQ_DIST_DIR}/Locales"
             "${_tq_stage}/${TQ_WINDOWS_PACKAGE}/Locales"
-    COMMAND ${TQ_WINDOWS_DEPLOY_COMMAND} -DFOLDER=${_tq_stage}/${TQ_WINDOWS_PACKAGE}
+    COMMAND ${_tq_deploy_stage}
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${TQ_WINDOWS_ZIP}" --format=zip "${TQ_WINDOWS_PACKAGE}"
     WORKING_DIRECTORY "${_tq_stage}"
     COMMENT "Packing ${TQ_WINDOWS_PACKAGE}.zip"

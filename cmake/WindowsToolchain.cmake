@@ -14,7 +14,8 @@ endif()
 # The host's Qt runs the code generators (moc, rcc, uic).
 set(QT_HOST_PATH "/usr" CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR "/usr/lib/x86_64-linux-gnu/cmake" CACHE PATH "")
-# pkg-config looks into the SDK only.
+# pkg-config looks into the SDK only, wherever the SDK lies now.
 set(ENV{PKG_CONFIG_LIBDIR} "${TQ_WINDOWS_SDK}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+set(PKG_CONFIG_ARGN --define-prefix)
 include("${TQ_WINDOWS_SDK}/lib/cmake/Qt6/qt.toolchain.cmake")

@@ -3,9 +3,21 @@
 #include "core/GlobalsUnit.h"
 
 #include <QKeyEvent>
+#include <QLayout>
+#include <QWidget>
 
 // The toolkit's own choice, the windows plugin, is the right one.
 void ChooseToolkitPlatform() {}
+
+// The window flags give Windows its dialog borders; a fixed size leaves out the sizing frame.
+void SetFixedDialogBorder(QWidget* dialog, DialogButtons) {
+    if (dialog->layout()) {
+        dialog->layout()->activate();
+    }
+    if (dialog->minimumSize() != dialog->maximumSize()) {
+        dialog->setFixedSize(dialog->size());
+    }
+}
 
 // A tool window has no task-bar button on Windows.
 void KeepOffTaskbar(QWidget*) {}

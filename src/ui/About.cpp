@@ -62,6 +62,7 @@ QPixmap DrawBanner(const QIcon& icon, qreal dpr) {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowFlags(OwnWindowDialogFlags | Qt::WindowStaysOnTopHint);
+    const bool designedFont = UseDesignedDialogFont(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 9);
@@ -125,8 +126,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     OKButton->setMinimumWidth(86);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
-
+    if (designedFont) {
+        UseDesignedClientSize(this, designedFont, QSize(kBannerWidth, 254));
+    } else {
+        layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
+    }
     FormCreate();
 }
 

@@ -12,3 +12,14 @@ inline constexpr Qt::WindowFlags OwnWindowDialogFlags =
 // The same window with a title bar and no buttons in it.
 inline constexpr Qt::WindowFlags OwnWindowDialogFlagsWithoutButtons =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+
+class QSize;
+class QWidget;
+
+// The dialogs' designed font, Tahoma at 8 points, where that font is installed (always on
+// Windows): true when the dialog now uses it. Elsewhere the system's dialog font stays.
+bool UseDesignedDialogFont(QWidget* dialog);
+
+// With the designed font the dialog is fixed at its designed client size, or at what its
+// controls need where that is more; with another font it keeps the layout's own size.
+void UseDesignedClientSize(QWidget* dialog, bool designedFont, const QSize& clientSize);
