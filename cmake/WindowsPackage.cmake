@@ -44,9 +44,10 @@ add_dependencies(windows-deploy tallowquince tq_bundled_data)
 set(TQ_WINDOWS_PACKAGE "Tallowquince-${TQ_FILE_VERSION}-win64")
 set(TQ_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/${TQ_WINDOWS_PACKAGE}.zip")
 set(_tq_stage "${CMAKE_BINARY_DIR}/package-stage")
+file(MAKE_DIRECTORY "${_tq_stage}")
 tq_windows_deploy_command(_tq_deploy_stage "${_tq_stage}/${TQ_WINDOWS_PACKAGE}")
 add_custom_target(windows-zip
-    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_tq_stage}" "${TQ_WINDOWS_ZIP}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_tq_stage}/${TQ_WINDOWS_PACKAGE}" "${TQ_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_tq_stage}/${TQ_WINDOWS_PACKAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:tallowquince>" "${TQ_DIST_DIR}/sample.jpg"
             "${_tq_stage}/${TQ_WINDOWS_PACKAGE}"
