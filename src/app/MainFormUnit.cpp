@@ -3,6 +3,7 @@
 #include "ProgramIcon.h"
 #include "core/GlobalsUnit.h"
 #include "core/Messages.h"
+#include "core/SettingsUnit.h"
 #include "frame/TranslateWidgets.h"
 #include "i18n/TranslationsUnit.h"
 #include "photos/FilesUnit.h"
@@ -107,7 +108,7 @@ void TMainForm::FormCreate() {
             nCloseClick();
         });
     }
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::nCloseClick);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::SessionEnding);
 }
 
 void TMainForm::CreateTimerTimer() {
@@ -251,6 +252,17 @@ void TMainForm::nClickThroughClick() {
     if (photoForm) {
         photoForm->ClickThroughCommand();
     }
+}
+
+void TMainForm::SessionEnding() {
+    // Once the session's end is answered the system may end the process at any moment (Windows
+    // does, after WM_ENDSESSION): what the shutdown saves and removes is done now, then the run
+    // ends as after Close.
+    if (photoForm && photoForm->SettingsLoaded) {
+        SaveSettings(*photoForm);
+    }
+    DeleteFolderTree(TempFolder);
+    nCloseClick();
 }
 
 void TMainForm::nCloseClick() {

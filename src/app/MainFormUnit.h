@@ -45,6 +45,8 @@ public:
     void nClickThroughClick();
     void nAboutClick() override;
     void nCloseClick() override;
+    // The desktop session ends (log-off, shutdown).
+    void SessionEnding();
     bool TrayAvailable() const override;
 
     // Non-zero while a modal dialog or message box is open.

@@ -186,6 +186,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(TempFolder));
     }
 
+    // The process may be ended as soon as the session's end is answered: the settings and the
+    // temporary folder are dealt with before that, not when the run unwinds.
+    void sessionEndSavesAtOnce() {
+        useBundledSkins();
+        TMainForm main;
+        main.CreateTimerTimer();
+        main.PhotoForm()->move(170, 180);
+        QVERIFY(!QDir(TempFolder).isEmpty());
+        QFile::remove(SettingsFile);
+        QSignalSpy closed(&main, &TMainForm::closed);
+        main.SessionEnding();
+        QCOMPARE(closed.size(), 1);
+        const QByteArray text = ReadFile(SettingsFile);
+        QVERIFY2(text.contains("\r\nx=170\r\ny=180\r\n"), text.constData());
+        QVERIFY(!QFileInfo::exists(TempFolder));
+    }
+
     void commands() {
         useBundledSkins();
         TMainForm main;
