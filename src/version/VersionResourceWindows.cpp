@@ -14,9 +14,9 @@
 namespace {
 
 // The string values the program and its tests read; the resource has no index of its keys.
-const wchar_t* const kStringKeys[] = {L"FileDate",     L"FileVersion",    L"ProductVersion",
-                                      L"ProductName",  L"FileDescription", L"InternalName",
-                                      L"CompanyName",  L"LegalCopyright",  L"OriginalFilename"};
+const wchar_t* const kStringKeys[] = {L"FileDate",    L"FileVersion",     L"ProductVersion",
+                                      L"ProductName", L"FileDescription", L"InternalName",
+                                      L"CompanyName", L"LegalCopyright",  L"OriginalFilename"};
 
 }  // namespace
 
@@ -59,7 +59,7 @@ std::optional<VersionResource> ReadVersionResource(const QString& filePath) {
             const auto* text = static_cast<const wchar_t*>(value);
             std::wstring found(text, length);
             found.resize(found.find(L'\0') == std::wstring::npos ? found.size()
-                                                                   : found.find(L'\0'));
+                                                                 : found.find(L'\0'));
             resource.strings.insert(QString::fromWCharArray(key), QString::fromStdWString(found));
         }
     }

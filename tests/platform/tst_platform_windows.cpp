@@ -118,7 +118,8 @@ private slots:
         QTest::addColumn<QString>("userShellFolder");
         QTest::addColumn<QString>("expected");  // {root}: the test's folder; {var}: TQ_TEST_ROOT
         QTest::newRow("Shell Folders names an existing folder")
-            << true << QStringLiteral("%TQ_TEST_ROOT%\\elsewhere") << QStringLiteral("{root}\\shell");
+            << true << QStringLiteral("%TQ_TEST_ROOT%\\elsewhere")
+            << QStringLiteral("{root}\\shell");
         QTest::newRow("missing folder: User Shell Folders, expanded")
             << false << QStringLiteral("%TQ_TEST_ROOT%\\Roaming")
             << QStringLiteral("{var}\\Roaming");
@@ -159,8 +160,8 @@ private slots:
             // Read as stored: the expansion of its first reference is the caller's.
             QCOMPARE(FromUtf8(source.fallback), fill(userShellFolder));
 
-            const DataFolders folders = DeriveDataFolders(QCoreApplication::applicationFilePath(),
-                                                          false);
+            const DataFolders folders =
+                DeriveDataFolders(QCoreApplication::applicationFilePath(), false);
             const QString folder = hive == HKEY_CURRENT_USER ? folders.user : folders.common;
             QCOMPARE(folder, fill(expected) + QStringLiteral("\\Tallowquince\\"));
         }
@@ -191,8 +192,8 @@ private slots:
         QCOMPARE(platform::WriteAutostart(true, program), std::string());
         DWORD type = 0;
         QCOMPARE(ReadValue(HKEY_CURRENT_USER, kRunKey, L"Tallowquince", &type),
-                 std::optional<std::wstring>(L"\"" + QString::fromStdString(program).toStdWString() +
-                                             L"\""));
+                 std::optional<std::wstring>(
+                     L"\"" + QString::fromStdString(program).toStdWString() + L"\""));
         QCOMPARE(type, DWORD(REG_SZ));
         QCOMPARE(platform::ReadAutostart().enabled, true);
 

@@ -28,7 +28,8 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    ds_shot "$WORK/failure.png" 2>/dev/null && [ -n "$SHOTS" ] && cp "$WORK/failure.png" "$SHOTS/wine-failure.png"
+    ds_shot "$WORK/failure.png" 2>/dev/null && [ -n "${TQ_FAILURE_SHOT:-}" ] && cp "$WORK/failure.png" "$TQ_FAILURE_SHOT"
+    sed 's/^/program: /' "$WORK/program.log" >&2
     exit 1
 }
 
@@ -88,19 +89,46 @@ window_of() {
 # tray_icon: "X Y W H" of the program's icon in the panel's tray (Wine docks it from its own
 # desktop process).
 tray_icon() {
-    local w x y width height
-    for w in $(xdotool search --onlyvisible --classname '' 2>/dev/null); do :; done
-    for w in $(xdotool search --onlyvisible --class 'explorer.exe' 2>/dev/null); do
-        read -r x y width height <<<"$(ds_geom "$w")"
-        if ((width <= 64 && height <= 64 && y > 700)); then
-            echo "$x $y $width $height"
-            return 0
-        fi
+    local w x y width height end
+    end=$(($(date +%s) + 20))
+    while (($(date +%s) <= end)); do
+        for w in $(xdotool search --onlyvisible --class 'explorer.exe' 2>/dev/null); do
+            read -r x y width height <<<"$(ds_geom "$w")"
+            # Square (the icon's tool tip is a window of the same process), and docked in the
+            # panel at the bottom of the screen (a new icon appears at 0,0 first).
+            if ((width <= 64 && width == height && y > ${DS_GEOMETRY#*x} - 64)); then
+                echo "$x $y $width $height"
+                return 0
+            fi
+        done
+        sleep 0.2
     done
     return 1
 }
 
-# box_text: the text of the message box that has the keyboard, as the box copies it (Ctrl+C).
+# window_of_pid PID MIN_SIDE: a viewable window of the process with both sides at least MIN_SIDE.
+window_of_pid() {
+    local end w x y width height
+    end=$(($(date +%s) + 20))
+    while (($(date +%s) <= end)); do
+        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+            read -r x y width height <<<"$(ds_geom "$w")"
+            if ((width >= $2 && height >= $2)); then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+# on_taskbar WID: true when the panel lists the window (Wine leaves a tool window unmanaged).
+on_taskbar() {
+    xprop -root _NET_CLIENT_LIST | grep -qw "$(printf '0x%x' "$1")" && ! ds_skips_taskbar "$1"
+}
+
+# box_text BOX: the text of the message box, as the box copies it (Ctrl+C).
 box_text() {
     local box=$1
     printf '' | xclip -selection clipboard
@@ -115,7 +143,7 @@ start
 FRAME=$(window_of Tallowquince 100) || fail "no frame window"
 sleep 2
 read -r FX FY FW FH <<<"$(ds_geom "$FRAME")"
-ds_skips_taskbar "$FRAME" || fail "the frame asks for a task-bar button: $(ds_net_state "$FRAME")"
+on_taskbar "$FRAME" && fail "the frame has a task-bar button"
 ds_shot "$WORK/frame.png"
 desktop=$(ds_color_rgb "$DS_BG")
 corner=$(ds_rgb "$WORK/frame.png" $((FX + 1)) $((FY + 1)))
@@ -126,7 +154,8 @@ ds_rgb_close "$centre" "$desktop" 30 && fail "the frame's centre shows the deskt
 [ -n "$SHOTS" ] && ds_crop "$WORK/frame.png" $((FX - 20)) $((FY - 20)) $((FW + 40)) $((FH + 40)) "$SHOTS/wine-frame.png"
 echo "frame ${FW}x${FH} at $FX,$FY: corner $corner, centre $centre"
 
-read -r TX TY TW TH <<<"$(tray_icon)" || fail "no tray icon"
+icon=$(tray_icon) || fail "no tray icon"
+read -r TX TY TW TH <<<"$icon"
 echo "tray icon ${TW}x${TH} at $TX,$TY"
 
 # 2. Alt+F4 on the frame does nothing; the frame stays.
@@ -141,8 +170,7 @@ window_of Tallowquince 100 >/dev/null || fail "Alt+F4 closed the frame"
 FIRST=$PID
 start
 SECOND=$PID
-BOX=$(window_of Tallowquince 60) || fail "the second copy shows nothing"
-[ "$BOX" != "$FRAME" ] || BOX=$(xdotool search --onlyvisible --pid "$SECOND" | head -n 1)
+BOX=$(window_of_pid "$SECOND" 60) || fail "the second copy shows nothing"
 text=$(box_text "$BOX")
 case "$text" in *"Tallowquince is already running!"*) ;; *) fail "the second copy's box says: $text" ;; esac
 xdotool key Return
@@ -151,11 +179,15 @@ kill -0 "$FIRST" 2>/dev/null || fail "the first copy ended"
 PID=$FIRST
 
 # 4. The options dialog and the About box, from the tray menu.
+# open_menu: right-clicks the tray icon until the program's menu shows. The icon is looked up
+# each time: the icon of a copy that has ended stays until the tray notices.
 open_menu() {
     local i
     for i in $(seq 10); do
+        icon=$(tray_icon) || return 1
+        read -r TX TY TW TH <<<"$icon"
         ds_click $((TX + TW / 2)) $((TY + TH / 2)) 3
-        sleep 0.6
+        sleep 1
         MENU=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | while read -r w; do
             read -r x y width height <<<"$(ds_geom "$w")"
             ((width > 80 && height > 80 && y + height >= TY - 40 && width < 400)) && echo "$w"
@@ -164,24 +196,34 @@ open_menu() {
     done
     return 1
 }
+# menu_item first|about|close: clicks that item of the open menu (rows of 22 pixels at 96 dpi).
+menu_item() {
+    local x y w h
+    read -r x y w h <<<"$(ds_geom "$MENU")"
+    case $1 in
+        first) ds_click $((x + w / 2)) $((y + 14)) ;;
+        about) ds_click $((x + w / 2)) $((y + h - 36)) ;;
+        close) ds_click $((x + w / 2)) $((y + h - 14)) ;;
+    esac
+}
+
 open_menu || fail "the tray icon opens no menu"
 read -r MX MY MW MH <<<"$(ds_geom "$MENU")"
 [ -n "$SHOTS" ] && { ds_shot "$WORK/menu.png"; ds_crop "$WORK/menu.png" "$MX" "$MY" "$MW" "$MH" "$SHOTS/wine-tray-menu.png"; }
-xdotool key Down Return  # the first item: Options
+menu_item first  # Options
 OPTIONS=$(window_of "Tallowquince - Options" 200) || fail "no options dialog"
 sleep 1
 read -r OX OY OW OH <<<"$(ds_geom "$OPTIONS")"
 echo "options dialog ${OW}x${OH}"
 [ -n "$SHOTS" ] && { ds_shot "$WORK/options.png"; ds_crop "$WORK/options.png" "$OX" "$OY" "$OW" "$OH" "$SHOTS/wine-options.png"; }
-ds_skips_taskbar "$OPTIONS" && fail "the options dialog has no task-bar button"
+on_taskbar "$OPTIONS" || fail "the options dialog has no task-bar button"
 ds_focus "$OPTIONS"
 xdotool key Escape
 ds_wait_gone "Tallowquince - Options" || fail "Esc left the options dialog open"
 
 open_menu || fail "the tray icon opens no menu after the dialog"
-xdotool key Up Up Return  # About..., just above Close
-ABOUT=$(window_of "About Tallowquince" 150) || ABOUT=$(xdotool search --onlyvisible --pid "$PID" --name 'About' | head -n 1)
-[ -n "$ABOUT" ] || fail "no About box"
+menu_item about
+ABOUT=$(window_of "Tallowquince - About" 150) || fail "no About box"
 sleep 1
 read -r AX AY AW AH <<<"$(ds_geom "$ABOUT")"
 echo "About box ${AW}x${AH}"
@@ -193,7 +235,7 @@ sleep 0.5
 # 5. Close from the tray menu: the settings file in %APPDATA%, 22 keys, CR LF; no temporary
 # folder left.
 open_menu || fail "the tray icon opens no menu for Close"
-xdotool key Up Return
+menu_item close
 wait_exit "$PID" || fail "Close did not end the program"
 [ -f "$SETTINGS" ] || fail "no settings file in %APPDATA%\\Tallowquince"
 keys=$(grep -c $'=.*\r$' "$SETTINGS")
@@ -205,7 +247,7 @@ lines=$(wc -l <"$SETTINGS")
 # 6. A skin package from the command line: installed, with its message box.
 cp "$APP/Skins/Walnut.TQSkin" "$WORK/Oak Test.TQSkin"
 start "Z:${WORK//\//\\}\\Oak Test.TQSkin"
-BOX=$(window_of Tallowquince 60) || fail "installing a skin shows no box"
+BOX=$(window_of_pid "$PID" 60) || fail "installing a skin shows no box"
 text=$(box_text "$BOX")
 expected="Skin Installed OK!"
 case "$text" in *"$expected"*"File: Oak Test.TQSkin"*"To folder: C:\\ProgramData\\Tallowquince\\Skins\\"*) ;;
@@ -215,26 +257,25 @@ wait_exit "$PID" || fail "the installing copy did not end"
 [ -f "$COMMON_DIR/Skins/Oak Test.TQSkin" ] || fail "the skin package was not installed"
 echo "installed: $(echo "$text" | tr '\n' ' ')"
 
-# 7. The end of the Windows session ends the program in order: settings saved.
-rm -f "$SETTINGS"
+# 7. The end of the Windows session ends the program in order, before the system ends the
+# process: the settings file written anew, the temporary folder removed.
 start
 window_of Tallowquince 100 >/dev/null || fail "no frame after the installation"
-sleep 2
+sleep 2.5  # what the start changed is saved by now; nothing else will be
 rm -f "$SETTINGS"
 wineboot --end-session >/dev/null 2>&1 || true
 wait_exit "$PID" || fail "the end of the session did not end the program"
 [ -f "$SETTINGS" ] || fail "the end of the session left no settings file"
 [ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "the session's end left the temporary folder"
-wineserver -k 2>/dev/null || true
 
 # 8. /PORTABLE: everything beside the executable.
 start /PORTABLE
 window_of Tallowquince 100 >/dev/null || fail "no frame in portable mode"
 sleep 2
-read -r TX TY TW TH <<<"$(tray_icon)" || fail "no tray icon in portable mode"
-open_menu || fail "no tray menu in portable mode"
-xdotool key Up Return
-wait_exit "$PID" || fail "Close did not end the portable program"
+wineboot --end-session >/dev/null 2>&1 || true
+wait_exit "$PID" || fail "the portable program did not end"
 [ -f "$APP/Tallowquince.TQSettings" ] || fail "portable mode wrote no settings beside the executable"
+[ -f "$APP/Skins/Walnut.TQSkin" ] || fail "portable mode lost its skins"
+[ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "portable mode left the temporary folder"
 
 echo "PASS: the Windows program under Wine: frame, tray, Alt+F4, second copy, dialogs, install, Close, session end, /PORTABLE"
