@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -430,8 +431,10 @@ void TPhotoForm::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     // left + x - DragStartX, from the pointer's screen position so that a move the window
-    // system has not carried out yet does not count twice.
-    const QPoint global = event->globalPosition().toPoint();
+    // system has not carried out yet does not count twice. The system's own pointer position:
+    // under Wine the screen position of the layered frame's mouse events misses the window's
+    // place (the frame jumped to the pointer's offset inside it).
+    const QPoint global = QCursor::pos();
     move(global.x() - DragStartX, global.y() - DragStartY);
 }
 
@@ -479,7 +482,9 @@ void TPhotoForm::wheelEvent(QWheelEvent* event) {
 }
 
 void TPhotoForm::contextMenuEvent(QContextMenuEvent* event) {
-    contextMenu->popup(event->globalPos());
+    // At the pointer, for the reason the drag follows it (see mouseMoveEvent).
+    contextMenu->popup(event->reason() == QContextMenuEvent::Mouse ? QCursor::pos()
+                                                                   : event->globalPos());
 }
 
 bool TPhotoForm::ChangeSkin(const QString& name) {

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -436,8 +437,13 @@ private slots:
                   Qt::LeftButton);
         QVERIFY(form->Dragging);
         QCOMPARE(form->DragStartX, 50);
-        SendMouse(form.get(), QEvent::MouseMove, QPoint(80, 80), Qt::NoButton, Qt::LeftButton);
+        // The frame follows the pointer as the system has it, not the event's screen position.
+        QCursor::setPos(form->mapToGlobal(QPoint(80, 80)));
+        SendMouse(form.get(), QEvent::MouseMove, QPoint(0, 0), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(form->pos(), start + QPoint(30, 20));
+        // Off the frame again, so that the pointer leaves no hover behind for the next test.
+        QCursor::setPos(QPoint(-5000, -5000));
+        QCoreApplication::processEvents();
         SendMouse(form.get(), QEvent::MouseButtonRelease, QPoint(80, 80) - QPoint(30, 20),
                   Qt::LeftButton, Qt::NoButton);
         QVERIFY(!form->Dragging);
