@@ -84,11 +84,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 }
 
+# The source packages, at the versions of the release's own archive: the security archive's
+# newer sources are not served by every mirror, and a fixed version keeps the SDK the same.
+declare -A versions=(
+    [zlib]=1:1.2.13.dfsg-1 [libjpeg-turbo]=1:2.1.5-2 [libzip]=1.7.3-1
+    [qt6-base]=6.4.2+dfsg-10 [qt6-imageformats]=6.4.2-1
+    [dav1d]=1.0.0-2+deb12u1 [libde265]=1.0.11-1+deb12u2 [libheif]=1.15.1-1+deb12u1
+)
+
 # Fetches a Debian source package once (shared between SDK versions) and unpacks it fresh.
 unpack() {
     local package="$1" dir="$2"
-    if ! ls "$sources/${package}"_*.dsc >/dev/null 2>&1; then
-        (cd "$sources" && apt-get source --download-only "$package" >"$sources/$package.log" 2>&1) || {
+    local version="${versions[$package]}"
+    local dsc="$sources/${package}_${version#*:}.dsc"
+    if [ ! -e "$dsc" ]; then
+        (cd "$sources" && apt-get source --download-only "$package=$version" >"$sources/$package.log" 2>&1) || {
             if grep -q "You must put some 'deb-src'" "$sources/$package.log"; then
                 fail "apt-get source $package: no deb-src entry; run scripts/install-deps.sh --windows"
             fi
@@ -96,8 +106,6 @@ unpack() {
         }
     fi
     rm -rf "${work:?}/$dir"
-    local dsc
-    dsc="$(ls "$sources/${package}"_*.dsc | tail -1)"
     dpkg-source --no-check --skip-patches -x "$dsc" "$work/$dir" >/dev/null
 }
 

@@ -138,9 +138,19 @@ box_text() {
     xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
 }
 
-# 1. The frame: per-pixel alpha over the desktop, no task-bar button, the tray icon.
-start
-FRAME=$(window_of Tallowquince 100) || fail "no frame window"
+# 1. The frame: per-pixel alpha over the desktop, no task-bar button, the tray icon. Wine's
+# desktop process now and then fails to dock its tray in the panel when it starts (seen on a
+# loaded machine): then the run starts once more, with a new wine server.
+for attempt in 1 2; do
+    start
+    FRAME=$(window_of Tallowquince 100) || fail "no frame window"
+    icon=$(tray_icon) && break
+    [ "$attempt" = 2 ] && fail "no tray icon"
+    echo "the tray icon did not dock; starting again"
+    kill -KILL "$PID" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    sleep 1
+done
 sleep 2
 read -r FX FY FW FH <<<"$(ds_geom "$FRAME")"
 on_taskbar "$FRAME" && fail "the frame has a task-bar button"
@@ -154,7 +164,6 @@ ds_rgb_close "$centre" "$desktop" 30 && fail "the frame's centre shows the deskt
 [ -n "$SHOTS" ] && ds_crop "$WORK/frame.png" $((FX - 20)) $((FY - 20)) $((FW + 40)) $((FH + 40)) "$SHOTS/wine-frame.png"
 echo "frame ${FW}x${FH} at $FX,$FY: corner $corner, centre $centre"
 
-icon=$(tray_icon) || fail "no tray icon"
 read -r TX TY TW TH <<<"$icon"
 echo "tray icon ${TW}x${TH} at $TX,$TY"
 
@@ -166,7 +175,33 @@ sleep 1
 kill -0 "$PID" 2>/dev/null || fail "Alt+F4 ended the program"
 window_of Tallowquince 100 >/dev/null || fail "Alt+F4 closed the frame"
 
-# 3. A second copy says so and ends; the first runs on.
+# 3. The frame follows a drag, and its own menu opens at the pointer.
+ds_drag $((FX + FW / 2)) $((FY + FH / 2)) $((FX + FW / 2 + 40)) $((FY + FH / 2 + 30)) 5
+sleep 0.5
+read -r NX NY _ _ <<<"$(ds_geom "$FRAME")"
+[ "$NX,$NY" = "$((FX + 40)),$((FY + 30))" ] || fail "a drag by 40,30 took the frame from $FX,$FY to $NX,$NY"
+FX=$NX FY=$NY
+ds_click $((FX + FW / 2)) $((FY + FH / 2)) 3
+MENU=""
+for _ in $(seq 25); do
+    MENU=$(for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
+        [ "$w" = "$FRAME" ] || echo "$w"
+    done | head -n 1)
+    [ -n "$MENU" ] && break
+    sleep 0.2
+done
+[ -n "$MENU" ] || fail "a right click on the frame opens no menu"
+read -r MX MY _ _ <<<"$(ds_geom "$MENU")"
+((MX >= FX + FW / 2 - 2 && MX <= FX + FW / 2 + 40 && MY >= FY + FH / 2 - 300 && MY <= FY + FH / 2 + 2)) ||
+    fail "the frame's menu opened at $MX,$MY for a click at $((FX + FW / 2)),$((FY + FH / 2))"
+for _ in $(seq 20); do
+    xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -qx "$MENU" || break
+    xdotool key Escape
+    sleep 0.3
+done
+xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -qx "$MENU" && fail "Esc leaves the frame's menu open"
+
+# 4. A second copy says so and ends; the first runs on.
 FIRST=$PID
 start
 SECOND=$PID
@@ -178,21 +213,25 @@ wait_exit "$SECOND" || fail "the second copy did not end"
 kill -0 "$FIRST" 2>/dev/null || fail "the first copy ended"
 PID=$FIRST
 
-# 4. The options dialog and the About box, from the tray menu.
+# 5. The options dialog and the About box, from the tray menu.
 # open_menu: right-clicks the tray icon until the program's menu shows. The icon is looked up
 # each time: the icon of a copy that has ended stays until the tray notices.
 open_menu() {
-    local i
-    for i in $(seq 10); do
+    local i j
+    for i in $(seq 4); do
         icon=$(tray_icon) || return 1
         read -r TX TY TW TH <<<"$icon"
         ds_click $((TX + TW / 2)) $((TY + TH / 2)) 3
-        sleep 1
-        MENU=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | while read -r w; do
-            read -r x y width height <<<"$(ds_geom "$w")"
-            ((width > 80 && height > 80 && y + height >= TY - 40 && width < 400)) && echo "$w"
-        done | head -n 1)
-        [ -n "$MENU" ] && return 0
+        for j in $(seq 25); do
+            sleep 0.2
+            MENU=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | while read -r w; do
+                read -r x y width height <<<"$(ds_geom "$w")"
+                if ((width > 80 && height > 80 && y + height >= TY - 40 && width < 400)); then
+                    echo "$w"
+                fi
+            done | head -n 1)
+            [ -n "$MENU" ] && return 0
+        done
     done
     return 1
 }
@@ -232,7 +271,7 @@ ds_focus "$ABOUT"
 xdotool key Escape
 sleep 0.5
 
-# 5. Close from the tray menu: the settings file in %APPDATA%, 22 keys, CR LF; no temporary
+# 6. Close from the tray menu: the settings file in %APPDATA%, 22 keys, CR LF; no temporary
 # folder left.
 open_menu || fail "the tray icon opens no menu for Close"
 menu_item close
@@ -244,7 +283,7 @@ lines=$(wc -l <"$SETTINGS")
 [ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "the temporary folder was left"
 [ -d "$COMMON_DIR/Skins" ] || fail "no skins folder in the common data folder"
 
-# 6. A skin package from the command line: installed, with its message box.
+# 7. A skin package from the command line: installed, with its message box.
 cp "$APP/Skins/Walnut.TQSkin" "$WORK/Oak Test.TQSkin"
 start "Z:${WORK//\//\\}\\Oak Test.TQSkin"
 BOX=$(window_of_pid "$PID" 60) || fail "installing a skin shows no box"
@@ -257,7 +296,7 @@ wait_exit "$PID" || fail "the installing copy did not end"
 [ -f "$COMMON_DIR/Skins/Oak Test.TQSkin" ] || fail "the skin package was not installed"
 echo "installed: $(echo "$text" | tr '\n' ' ')"
 
-# 7. The end of the Windows session ends the program in order, before the system ends the
+# 8. The end of the Windows session ends the program in order, before the system ends the
 # process: the settings file written anew, the temporary folder removed.
 start
 window_of Tallowquince 100 >/dev/null || fail "no frame after the installation"
@@ -268,7 +307,7 @@ wait_exit "$PID" || fail "the end of the session did not end the program"
 [ -f "$SETTINGS" ] || fail "the end of the session left no settings file"
 [ -z "$(find "$TEMP_DIR" -maxdepth 1 -name 'TQTemp-*')" ] || fail "the session's end left the temporary folder"
 
-# 8. /PORTABLE: everything beside the executable.
+# 9. /PORTABLE: everything beside the executable.
 start /PORTABLE
 window_of Tallowquince 100 >/dev/null || fail "no frame in portable mode"
 sleep 2
