@@ -169,9 +169,9 @@ TOptionsForm::TOptionsForm(TPhotoForm& frame, TSkins& skins, TFiles& files,
       files(files),
       startUpdateCheck(std::move(startUpdateCheck)) {
     setWindowFlags(OwnWindowDialogFlagsWithoutButtons);
-    const bool designedFont = UseDesignedDialogFont(this);
+    // Its size follows the controls (and grows with longer translations).
+    UseDesignedDialogFont(this);
     BuildControls();
-    UseDesignedClientSize(this, designedFont, QSize(482, 619));
     FormCreate();
 }
 
