@@ -48,6 +48,11 @@ struct FolderIdentity {
 // None when the folder cannot be examined.
 std::optional<FolderIdentity> IdentifyFolder(const std::string& path);
 
+// Text in the code page an encoding name stands for ("windows-1252", "cp1251", "iso-8859-2",
+// "shift_jis"), as UTF-8, where the system converts code pages itself (Windows, whose Qt has
+// no converters beyond Unicode and Latin-1). None for a name or bytes it does not know.
+std::optional<std::string> DecodeCodePage(const std::string& encoding, const std::string& bytes);
+
 // Hands memory that the process no longer uses back to the system.
 void TrimWorkingSet();
 

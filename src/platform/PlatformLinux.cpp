@@ -173,6 +173,11 @@ int OpenRegularFile(const std::string& path) {
     return fd;
 }
 
+// Qt's converters (ICU) know the code pages here.
+std::optional<std::string> DecodeCodePage(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
 std::optional<FolderIdentity> IdentifyFolder(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {

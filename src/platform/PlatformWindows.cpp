@@ -271,6 +271,60 @@ std::optional<FolderIdentity> IdentifyFolder(const std::string& path) {
         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<std::string> DecodeCodePage(const std::string& encoding, const std::string& bytes) {
+    std::string name;
+    for (const char c : encoding) {
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const auto numberAfter = [&name](const std::string& prefix) -> UINT {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 5 ||
+            name.compare(0, prefix.size(), prefix) != 0) {
+            return 0;
+        }
+        UINT number = 0;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') {
+                return 0;
+            }
+            number = number * 10 + UINT(name[i] - '0');
+        }
+        return number;
+    };
+    static const std::pair<const char*, UINT> kNamed[] = {
+        {"us-ascii", 20127}, {"shift_jis", 932}, {"gb2312", 936},   {"gbk", 936},
+        {"big5", 950},       {"euc-kr", 949},    {"koi8-r", 20866}, {"koi8-u", 21866}};
+    UINT page = 0;
+    for (const auto& [named, number] : kNamed) {
+        if (name == named) {
+            page = number;
+        }
+    }
+    if (page == 0) {
+        page = numberAfter("windows-");
+    }
+    if (page == 0) {
+        page = numberAfter("cp");
+    }
+    if (const UINT part = numberAfter("iso-8859-"); page == 0 && part > 0 && part <= 16) {
+        page = 28590 + part;
+    }
+    if (page == 0 || !::IsValidCodePage(page) || bytes.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        return std::string();
+    }
+    const int size = static_cast<int>(bytes.size());
+    const int length =
+        ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, text.data(), length);
+    return Narrow(text);
+}
+
 void TrimWorkingSet() {
     ::HeapCompact(::GetProcessHeap(), 0);
     // The pseudo handle of the own process has all access rights and needs no closing.

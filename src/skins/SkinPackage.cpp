@@ -3,9 +3,12 @@
 #include "ZipArchive.h"
 #include "core/GlobalsUnit.h"
 #include "imaging/Imaging.h"
+#include "platform/Platform.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -90,12 +93,39 @@ struct Description {
 
 enum class ReadUntil { Name, End };
 
+// A description in a code page that Qt cannot decode here (its Windows build knows only
+// Unicode and Latin-1) but the system can, such as windows-1252 from a skin made on Windows.
+std::optional<QString> DecodedBySystem(const QByteArray& bytes) {
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^<\?xml\s[^>]*\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._-]*)["'])"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(200)));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QByteArray encoding = match.captured(1).toLatin1();
+    if (QStringDecoder(encoding.constData()).isValid()) {
+        return std::nullopt;
+    }
+    const auto text = platform::DecodeCodePage(encoding.toStdString(), bytes.toStdString());
+    if (!text) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*text);
+}
+
 // Parses the description in one pass, without building a document: the parser reads the
 // encoding from the byte-order mark or the declaration. With ReadUntil::Name it stops as
 // soon as the name is known, so that the catalogue parses no more than it needs.
 Description ParseDescription(const QByteArray& bytes, ReadUntil until, const QString& path,
                              const PackageLimits& limits) {
-    QXmlStreamReader xml(bytes);
+    // From text, the reader ignores the declared encoding.
+    std::optional<QXmlStreamReader> reader;
+    if (const auto decoded = DecodedBySystem(bytes)) {
+        reader.emplace(*decoded);
+    } else {
+        reader.emplace(bytes);
+    }
+    QXmlStreamReader& xml = *reader;
     xml.setNamespaceProcessing(false);  // element names are compared with their prefixes
     Description description;
     const auto failOnError = [&xml] {

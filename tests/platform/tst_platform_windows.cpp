@@ -289,6 +289,50 @@ private slots:
                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("none"))).toStdString()),
                  std::nullopt);
     }
+
+    // The code pages that skin descriptions written on Windows declare; the text as UTF-8.
+    void codePages_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // null: not decoded
+        QTest::newRow("windows-1252")
+            << QByteArray("windows-1252") << QByteArray("\x80 Gr\xF6\xDF\x85")
+            << QStringLiteral("€ Größ…");
+        QTest::newRow("name in capitals, Cyrillic")
+            << QByteArray("WINDOWS-1251") << QByteArray("\xC4\xF3\xE1") << QStringLiteral("Дуб");
+        QTest::newRow("cp number") << QByteArray("cp1250")
+                                   << QByteArray(
+                                          "\xB3\xF3"
+                                          "d\x9F")
+                                   << QStringLiteral("łódź");
+        QTest::newRow("ISO 8859-2") << QByteArray("iso-8859-2")
+                                    << QByteArray(
+                                           "\xB3\xF3"
+                                           "d\xBC")
+                                    << QStringLiteral("łódź");
+        QTest::newRow("Shift JIS")
+            << QByteArray("Shift_JIS") << QByteArray("\x93\xFA\x96\x7B") << QStringLiteral("日本");
+        QTest::newRow("no bytes") << QByteArray("windows-1252") << QByteArray()
+                                  << QStringLiteral("");
+        QTest::newRow("invalid double-byte sequence")
+            << QByteArray("shift_jis") << QByteArray("\x93") << QString();
+        QTest::newRow("unknown name")
+            << QByteArray("x-no-such-page") << QByteArray("a") << QString();
+        QTest::newRow("number beyond the code pages")
+            << QByteArray("windows-99999") << QByteArray("a") << QString();
+        QTest::newRow("ISO 8859 part beyond 16")
+            << QByteArray("iso-8859-17") << QByteArray("a") << QString();
+    }
+    void codePages() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const auto decoded = platform::DecodeCodePage(encoding.toStdString(), bytes.toStdString());
+        QCOMPARE(decoded.has_value(), !text.isNull());
+        if (decoded) {
+            QCOMPARE(QString::fromStdString(*decoded), text);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)

@@ -524,6 +524,11 @@ private slots:
                    .toLatin1()
                    .replace('@', '\x80')
             << QStringLiteral("Preis € 5");
+        QTest::newRow("windows-1251 declared")
+            << text(R"(<?xml version='1.0' encoding='Windows-1251' standalone='yes'?>)", "@")
+                   .toLatin1()
+                   .replace("@", "\xC4\xF3\xE1")
+            << QStringLiteral("Дуб");
     }
     void encodings() {
         QFETCH(QByteArray, description);
