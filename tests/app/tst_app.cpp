@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
+#endif
 #include <stdexcept>
 
 namespace {
@@ -26,9 +28,11 @@ public:
     }
 };
 
+#ifdef Q_OS_UNIX
 QStringList TempFolders(const QString& tmp) {
     return QDir(tmp).entryList({"TQTemp-*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
+#endif
 
 }  // namespace
 
@@ -46,13 +50,19 @@ private slots:
         QVERIFY(!qApp->quitOnLastWindowClosed());
     }
 
+    // Windows asks a program to end through its session messages, which tst_mainform covers.
     void signalsEndTheRunInOrder_data() {
         QTest::addColumn<int>("signal");
+#ifdef Q_OS_UNIX
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGHUP") << int(SIGHUP);
+#endif
     }
     void signalsEndTheRunInOrder() {
+#ifndef Q_OS_UNIX
+        QSKIP("Unix signals");
+#else
         QFETCH(int, signal);
         QTemporaryDir tmp, data, config;
         QProcess program;
@@ -78,6 +88,7 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(TempFolders(tmp.path()), QStringList());
+#endif
     }
 };
 

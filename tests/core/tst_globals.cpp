@@ -2,6 +2,7 @@
 #include "core/SettingsUnit.h"
 #include "core/Shell.h"
 #include "core/WebSites.h"
+#include "platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -10,21 +11,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <csignal>
+#endif
+
+#include <cmath>
 #include <limits>
 #include <optional>
 
 namespace {
 
-// The file's node number: the same file, not only the same bytes.
-ino_t Node(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+// The file's identity: the same file, not only the same bytes.
+std::optional<platform::FolderIdentity> Node(const QString& path) {
+    return platform::IdentifyFolder(path.toUtf8().toStdString());
+}
+
+#ifdef Q_OS_WIN
+constexpr char kTempVariable[] = "TMP";
+#else
+constexpr char kTempVariable[] = "TMPDIR";
+#endif
+
+// The program's folder texts use the system's separator.
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
 // Entries of a folder, hidden ones too, sorted; links are listed, not followed.
@@ -35,6 +49,7 @@ QStringList Entries(const QString& folder) {
     return names;
 }
 
+#ifdef Q_OS_UNIX
 // Makes every write past `bytes` into one file fail, as a full disk would, for the life of
 // the object.
 class FileSizeLimit {
@@ -57,6 +72,7 @@ private:
     rlimit saved{};
     void (*previous)(int) = SIG_DFL;
 };
+#endif
 
 }  // namespace
 
@@ -172,17 +188,21 @@ private slots:
     }
 
     void portableFolders() {
-        const DataFolders f = DeriveDataFolders(QStringLiteral("/opt/tq/tallowquince"), true);
-        QCOMPARE(f.program, QStringLiteral("/opt/tq/"));
+        const QString folder = QDir::rootPath() + "opt/tq/";
+        const DataFolders f = DeriveDataFolders(folder + "tallowquince", true);
+        QCOMPARE(f.program, Native(folder));
         QCOMPARE(f.shipped, f.program);
         QCOMPARE(f.common, f.program);
         QCOMPARE(f.user, f.program);
-        QCOMPARE(f.locales, QStringLiteral("/opt/tq/Locales/"));
-        QCOMPARE(f.skins, QStringLiteral("/opt/tq/Skins/"));
-        QCOMPARE(f.settingsFile, QStringLiteral("/opt/tq/Tallowquince.TQSettings"));
+        QCOMPARE(f.locales, Native(folder + "Locales/"));
+        QCOMPARE(f.skins, Native(folder + "Skins/"));
+        QCOMPARE(f.settingsFile, Native(folder + "Tallowquince.TQSettings"));
     }
 
     void xdgFolders() {
+#ifndef Q_OS_UNIX
+        QSKIP("The registry names the data folders on Windows");
+#else
         QTemporaryDir data, config;
         ScopedEnvironment env;
         env.set("XDG_DATA_HOME", data.path());
@@ -195,6 +215,7 @@ private slots:
         QCOMPARE(f.locales, data.path() + "/Tallowquince/Locales/");
         QCOMPARE(f.skins, data.path() + "/Tallowquince/Skins/");
         QCOMPARE(f.settingsFile, config.path() + "/Tallowquince/Tallowquince.TQSettings");
+#endif
     }
 
     // An installed program finds what ships with it in ../share/tallowquince/, from any
@@ -234,12 +255,20 @@ private slots:
         ScopedEnvironment env;
         env.set("XDG_DATA_HOME", root + "data");
         const DataFolders f = DeriveDataFolders(root + program, portable);
-        QCOMPARE(f.program, root + QFileInfo(program).path() + "/");
-        QCOMPARE(f.shipped, root + shipped);
-        QCOMPARE(f.skins, root + skins);
+        QCOMPARE(f.program, Native(root + QFileInfo(program).path() + "/"));
+        QCOMPARE(f.shipped, Native(root + shipped));
+#ifndef Q_OS_UNIX
+        if (!portable) {
+            return;  // the registry names the skins folder
+        }
+#endif
+        QCOMPARE(f.skins, Native(root + skins));
     }
 
     void xdgFallbacks() {
+#ifndef Q_OS_UNIX
+        QSKIP("The registry names the data folders on Windows");
+#else
         ScopedEnvironment env;
         env.set("HOME", QStringLiteral("/home/someone"));
         // A named folder that does not exist falls back, as does an unset variable.
@@ -250,6 +279,7 @@ private slots:
         QCOMPARE(f.user, QStringLiteral("/home/someone/.config/Tallowquince/"));
         QCOMPARE(f.settingsFile,
                  QStringLiteral("/home/someone/.config/Tallowquince/Tallowquince.TQSettings"));
+#endif
     }
 
     void createDataFoldersReportsEmptyPath() {
@@ -279,16 +309,24 @@ private slots:
         ScopedEnvironment env;
         env.set("XDG_DATA_HOME", data.path());
         env.set("XDG_CONFIG_HOME", config.path());
-        env.set("TMPDIR", tmp.path());
+        env.set(kTempVariable, tmp.path());
         Settings.locale = QStringLiteral("Deutsch.TQLocale");
         MessageRecorder recorder;
 
         SetUpGlobals({QCoreApplication::applicationFilePath(), QStringLiteral("/trdebug")});
         QVERIFY(TranslatorDebug);
         QVERIFY(!PortableMode);
-        QCOMPARE(ProgramFolder, QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(ProgramFolder, Native(QCoreApplication::applicationDirPath() + "/"));
+#ifdef Q_OS_UNIX
         QCOMPARE(CommonDataFolder, data.path() + "/Tallowquince/");
         QCOMPARE(UserDataFolder, config.path() + "/Tallowquince/");
+#else
+        const DataFolders registry =
+            DeriveDataFolders(QCoreApplication::applicationFilePath(), false);
+        QCOMPARE(CommonDataFolder, registry.common);
+        QCOMPARE(UserDataFolder, registry.user);
+        QVERIFY(CommonDataFolder.endsWith(QStringLiteral("\\Tallowquince\\")));
+#endif
         for (const QString& folder :
              {CommonDataFolder, UserDataFolder, LocalesFolder, SkinsFolder}) {
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
@@ -300,12 +338,9 @@ private slots:
         QCOMPARE(SamplePhotoFile(), ProgramFolder + "sample.jpg");
         QCOMPARE(Settings.folder, ShippedDataFolder);
 
-        QVERIFY(TempFolder.startsWith(tmp.path() + "/TQTemp-"));
-        QVERIFY(TempFolder.endsWith(u'/'));
+        QVERIFY(TempFolder.startsWith(Native(tmp.path() + "/TQTemp-")));
+        QVERIFY(TempFolder.endsWith(Native("/")));
         QVERIFY(QFileInfo(TempFolder).isDir());
-        struct stat st {};
-        QCOMPARE(::stat(TempFolder.toLocal8Bit().constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0700u);
         QVERIFY(recorder.messages.isEmpty());
 
         const QString first = TempFolder;
@@ -322,12 +357,12 @@ private slots:
         SavedGlobals saved;
         QTemporaryDir tmp;
         ScopedEnvironment env;
-        env.set("TMPDIR", tmp.path());
+        env.set(kTempVariable, tmp.path());
         SetUpGlobals({QCoreApplication::applicationFilePath(), QStringLiteral("/Portable")});
         QVERIFY(PortableMode);
         QCOMPARE(CommonDataFolder, ProgramFolder);
         QCOMPARE(UserDataFolder, ProgramFolder);
-        QCOMPARE(SkinsFolder, ProgramFolder + "Skins/");
+        QCOMPARE(SkinsFolder, ProgramFolder + Native("Skins/"));
         QCOMPARE(SettingsFile, ProgramFolder + "Tallowquince.TQSettings");
         QVERIFY(QFileInfo(SkinsFolder).isDir());
         QVERIFY(QFileInfo(LocalesFolder).isDir());
@@ -338,11 +373,13 @@ private slots:
     void temporaryFolder_data() {
         QTest::addColumn<QString>("tmpdir");  // "scratch" for a folder of the test's own
         QTest::addColumn<QString>("parent");  // where the folder is made; "scratch" as above
-        QTest::newRow("TMPDIR names a folder") << "scratch"
-                                               << "scratch";
-        QTest::newRow("TMPDIR names no folder") << "scratch/missing"
-                                                << "/tmp";
-        QTest::newRow("TMPDIR unset") << QString() << "/tmp";
+        QTest::newRow("names a folder") << "scratch"
+                                        << "scratch";
+#ifdef Q_OS_UNIX
+        QTest::newRow("names no folder") << "scratch/missing"
+                                         << "/tmp";
+        QTest::newRow("unset") << QString() << "/tmp";
+#endif
     }
     void temporaryFolder() {
         QFETCH(QString, tmpdir);
@@ -355,9 +392,9 @@ private slots:
         env.set("XDG_DATA_HOME", data.path());
         env.set("XDG_CONFIG_HOME", config.path());
         if (tmpdir.isNull()) {
-            env.unset("TMPDIR");
+            env.unset(kTempVariable);
         } else {
-            env.set("TMPDIR", tmpdir);
+            env.set(kTempVariable, tmpdir);
         }
         QStringList made;
         for (int run = 0; run < 2; ++run) {
@@ -370,13 +407,16 @@ private slots:
         QCOMPARE(made.size(), 2);
         QVERIFY2(made[0] != made[1], qPrintable(made.join(u' ')));
         for (const QString& folder : made) {
-            QVERIFY2(folder.startsWith(parent + "/TQTemp-"), qPrintable(folder));
-            QVERIFY(folder.endsWith(u'/'));
+            QVERIFY2(folder.startsWith(Native(parent + "/TQTemp-")), qPrintable(folder));
+            QVERIFY(folder.endsWith(Native("/")));
             QVERIFY(!QFileInfo::exists(folder));
         }
     }
 
     void temporaryFolderIsPrivate() {
+#ifndef Q_OS_UNIX
+        QSKIP("Modes and masks are Unix's");
+#else
         SavedGlobals saved;
         QTemporaryDir tmp, data, config;
         ScopedEnvironment env;
@@ -394,6 +434,7 @@ private slots:
         QCOMPARE(st.st_uid, ::geteuid());
         QVERIFY(QDir(TempFolder).isEmpty());
         DeleteFolderTree(TempFolder);
+#endif
     }
 
     // Everything below the folder goes; a link is removed, never followed, so what it points
@@ -409,6 +450,7 @@ private slots:
             << "tree/" << QStringList{};
         QTest::newRow("without the trailing separator")
             << QStringList{"tree/sub/b.txt"} << "tree" << QStringList{};
+#ifdef Q_OS_UNIX  // QFile::link makes shortcut files on Windows; it has no named pipes
         QTest::newRow("links inside to a folder, a file, nowhere")
             << QStringList{"tree/sub/link>outside", "tree/filelink>outside/keep.txt",
                            "tree/dangling>missing"}
@@ -417,6 +459,7 @@ private slots:
             << QStringList{"tree/pipe|"} << "tree/" << QStringList{};
         QTest::newRow("the folder itself a link: only the link goes")
             << QStringList{"link>outside"} << "link/" << QStringList{};
+#endif
         QTest::newRow("a missing folder")
             << QStringList{"other.txt"} << "missing/" << QStringList{"other.txt"};
         QTest::newRow("a file, not a folder")
@@ -438,9 +481,11 @@ private slots:
             if (!target.isEmpty()) {
                 QVERIFY(QDir().mkpath(QFileInfo(root + name).path()));
                 QVERIFY(QFile::link(root + target, root + name));
+#ifdef Q_OS_UNIX
             } else if (name.endsWith(u'|')) {
                 QVERIFY(QDir().mkpath(QFileInfo(root + name).path()));
                 QCOMPARE(::mkfifo(QFile::encodeName(root + name.chopped(1)).constData(), 0600), 0);
+#endif
             } else if (name.endsWith(u'/')) {
                 QVERIFY(QDir().mkpath(root + name));
             } else {
@@ -551,8 +596,10 @@ private slots:
                                              << "No such file or directory";
         QTest::newRow("a folder has the package's name") << "folder"
                                                          << "Filename refers to a directory";
+#ifdef Q_OS_UNIX
         QTest::newRow("the copy fails half-way") << "disk full"
                                                  << "File too large";
+#endif
     }
     void installPackageFailure() {
         QFETCH(QString, failure);
@@ -573,10 +620,12 @@ private slots:
         const QStringList before = Entries(SkinsFolder);
         MessageRecorder recorder;
         {
+#ifdef Q_OS_UNIX
             std::optional<FileSizeLimit> limit;
             if (failure == u"disk full") {
                 limit.emplace(64 * 1024);
             }
+#endif
             if (failure == u"no package") {  // dropped, then gone before the copy
                 QCOMPARE(InstallPackageFile(package, PackageKind::Skin, true), QString());
             } else {
@@ -585,9 +634,17 @@ private slots:
         }
         QCOMPARE(recorder.messages.size(), 1);
         QCOMPARE(recorder.messages[0].kind, MessageKind::Error);
-        QCOMPARE(recorder.messages[0].text, "Tallowquince\r\nError Installing File: \r\n" +
-                                                package + "\r\n\r\nDestination folder: " +
-                                                SkinsFolder + "\r\n\r\nError: \r\n" + error + "!");
+        const QString text = recorder.messages[0].text;
+        const QString head = "Tallowquince\r\nError Installing File: \r\n" + package +
+                             "\r\n\r\nDestination folder: " + SkinsFolder + "\r\n\r\nError: \r\n";
+        QVERIFY2(text.startsWith(head) && text.endsWith(u'!'), qPrintable(text));
+        const QString said = text.sliced(head.size()).chopped(1);
+#ifdef Q_OS_WIN
+        // The system's own words, which differ between Windows versions and Wine.
+        QVERIFY2(!said.isEmpty() && !said.endsWith(u'.'), qPrintable(said));
+#else
+        QCOMPARE(said, error);
+#endif
         QCOMPARE(Entries(SkinsFolder), before);
         if (failure == u"folder") {
             QVERIFY(QFileInfo(destination + "/inside").isDir());
@@ -606,6 +663,7 @@ private slots:
                                        << "skins/Wood.TQSkin" << QString();
         QTest::newRow("another path to the same file") << "skins/"
                                                        << "skins/sub/../Wood.TQSkin" << QString();
+#ifdef Q_OS_UNIX
         QTest::newRow("the skins folder through a link") << "linked/"
                                                          << "skins/Wood.TQSkin"
                                                          << "linked>skins";
@@ -616,6 +674,7 @@ private slots:
             << "other/"
             << "skins/Wood.TQSkin"
             << "other/Wood.TQSkin>skins/Wood.TQSkin";
+#endif
     }
     void installPackageAlreadyInPlace() {
         QFETCH(QString, skins);
@@ -634,8 +693,8 @@ private slots:
             QVERIFY(QFile::link(root + link.section(u'>', 1), name));
         }
         SkinsFolder = root + skins;
-        const ino_t node = Node(package);
-        QVERIFY(node != 0);
+        const auto node = Node(package);
+        QVERIFY(node);
         const QStringList before = Entries(SkinsFolder);
         MessageRecorder recorder;
 
@@ -777,9 +836,11 @@ private slots:
             WriteFile(dir.path() + "/" + QString::fromUtf8(file), "x");
         }
         QDir().mkpath(dir.path() + "/folder.TQSkin");
+#ifdef Q_OS_UNIX
         QVERIFY(QFile::link(dir.path() + "/missing", dir.path() + "/dangling.TQSkin"));
         // A FIFO would block whoever opens it.
         QCOMPARE(::mkfifo(QFile::encodeName(dir.path() + "/fifo.TQSkin").constData(), 0600), 0);
+#endif
         QCOMPARE(ListPackageFiles(dir.path() + "/", ".TQSkin"),
                  QStringList({".TQSkin", "A.tqskin", "b.TQSkin"}));
         QCOMPARE(ListPackageFiles(dir.path() + "/missing/", ".TQSkin"), QStringList());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -582,10 +583,18 @@ private slots:
         QVERIFY(!GetAutostart());
         SetAutostart(true);
         QVERIFY(GetAutostart());
+#ifdef Q_OS_WIN
+        const QSettings run(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QSettings::NativeFormat);
+        QCOMPARE(run.value(QStringLiteral("Tallowquince")).toString(),
+                 '"' + QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) + '"');
+#else
         const QByteArray entry = ReadFile(config.path() + "/autostart/Tallowquince.desktop");
         QVERIFY2(entry.contains("Exec=\"" + QCoreApplication::applicationFilePath().toLocal8Bit() +
                                 "\"\n"),
                  entry.constData());
+#endif
         SetAutostart(false);
         QVERIFY(!GetAutostart());
         SetAutostart(false);
@@ -593,6 +602,9 @@ private slots:
     }
 
     void autostartErrors() {
+#ifndef Q_OS_UNIX
+        QSKIP("The registry's errors are the platform test's");
+#else
         QTemporaryDir config;
         ScopedEnvironment env;
         env.set("XDG_CONFIG_HOME", config.path());
@@ -607,6 +619,7 @@ private slots:
         QCOMPARE(recorder.messages[1].kind, MessageKind::Error);
         QCOMPARE(recorder.messages[1].text,
                  QStringLiteral("Error setting autostart value: \r\nIs a directory"));
+#endif
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,27 @@ const QByteArray kSampleWindows1252 =
     "LOCALE_NAME=Test\r\n5=Gut\n8=Abbruch\r110= Foto \r\n"
     "399=Zeile eins\\nZeile zwei\r\n800=Gr\xF6\xDF"
     "e = Ma\xDF\r\n";
+
+// Unmarked text is read in the system's 8-bit encoding: UTF-8 on Linux, the ANSI code page on
+// Windows. Where it is UTF-8, bytes that are not UTF-8 are read as windows-1252.
+bool SystemReadsUtf8() {
+    return QString(QStringDecoder(QStringConverter::System)("\xE2\x82\xAC")) == u"\u20AC"_s;
+}
+bool SystemReadsWindows1252() {
+    return SystemReadsUtf8() ||
+           QString(QStringDecoder(QStringConverter::System)("\x80")) == u"\u20AC"_s;
+}
+// Skips a row that needs one of those encodings where the system reads another.
+#define SKIP_UNLESS_SYSTEM_READS_ROW()                                              \
+    do {                                                                            \
+        const QByteArray tag = QTest::currentDataTag();                             \
+        if (tag.contains("UTF-8 without mark") && !SystemReadsUtf8()) {             \
+            QSKIP("The system's 8-bit encoding is not UTF-8");                      \
+        }                                                                           \
+        if (tag.contains("windows-1252") && !SystemReadsWindows1252()) {            \
+            QSKIP("The system's 8-bit encoding is neither UTF-8 nor windows-1252"); \
+        }                                                                           \
+    } while (false)
 
 const QString kSample =
     u"LOCALE_NAME=Test\r\n5=Gut\n8=Abbruch\r110= Foto \r\n"
@@ -143,11 +165,12 @@ private slots:
         QTest::newRow("UTF-16 LE with mark") << "UTF-16LE";
         QTest::newRow("UTF-16 BE with mark") << "UTF-16BE";
         QTest::newRow("UTF-8 with mark") << "UTF-8 with mark";
-        QTest::newRow("UTF-8 without mark, the system's 8-bit encoding") << "UTF-8";
+        QTest::newRow("UTF-8 without mark") << "UTF-8";
         QTest::newRow("8-bit without mark in windows-1252") << "windows-1252";
     }
     void encodingsGiveTheSameTexts() {
         QFETCH(QString, encoding);
+        SKIP_UNLESS_SYSTEM_READS_ROW();
         writeLocale(u"x.TQLocale"_s,
                     encoding == u"windows-1252" ? kSampleWindows1252 : Encode(kSample, encoding));
         const TTranslation t(u"x.TQLocale"_s);
@@ -195,6 +218,7 @@ private slots:
     void decodingEdges() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        SKIP_UNLESS_SYSTEM_READS_ROW();
         QCOMPARE(DecodeLocaleText(bytes), text);
     }
 

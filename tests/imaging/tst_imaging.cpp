@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -55,6 +57,9 @@ private slots:
         const QByteArray bmp = EncodeImage(PhotoLikeImage({64, 64}), "BMP");
         QTest::newRow("BMP cut in its pixel data") << bmp.left(bmp.size() * 2 / 3);
         QTest::newRow("BMP missing its last byte") << bmp.left(bmp.size() - 1);
+        if (!CanEncodeHeif(HeifCodec::Hevc) || !CanEncodeHeif(HeifCodec::Av1)) {
+            return;
+        }
         QTest::newRow("HEIC cut in its header") << heic.left(200);
         QTest::newRow("HEIC cut in its picture data") << heic.left(heic.size() * 2 / 3);
         QTest::newRow("AVIF cut in its picture data") << avif.left(avif.size() * 2 / 3);
@@ -158,6 +163,9 @@ private slots:
 
     // Opening a named pipe for reading waits for a writer; a device may never end.
     void onlyRegularFilesAreRead() {
+#ifndef Q_OS_UNIX
+        QSKIP("Named pipes and devices in the file system are Unix's");
+#else
         const QString fifo = path("pipe.jpg");
         const QByteArray name = QFile::encodeName(fifo);
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
@@ -179,6 +187,7 @@ private slots:
         }
         QVERIFY(reading.get());
         QFile::remove(fifo);
+#endif
     }
 
     void formats_data() {
@@ -192,6 +201,7 @@ private slots:
     }
     void formats() {
         QFETCH(QString, name);
+        SKIP_UNLESS_WRITABLE(name);
         WriteImage(path(name), QuadrantImage({80, 60}));
         const QImage image = DecodeImage(path(name));
         QCOMPARE(image.size(), QSize(80, 60));
@@ -255,6 +265,7 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(QSize, upright);
         QFETCH(QStringList, corners);
+        SKIP_UNLESS_WRITABLE(name);
         const QString file = path(name);
         WriteImage(file, QuadrantImage({96, 64}), orientation);
 
@@ -350,6 +361,7 @@ private slots:
         QFETCH(int, matrix);
         QFETCH(bool, fullRange);
         QFETCH(QByteArray, chroma);
+        SKIP_UNLESS_WRITABLE(name);
         const QString file = path(name);
         if (matrix < 0) {
             WriteImage(file, PhotoLikeImage({150, 100}), orientation);
@@ -417,6 +429,7 @@ private slots:
         QFETCH(QRectF, part);
         QFETCH(QSize, needed);
         QFETCH(int, largestWidth);
+        SKIP_UNLESS_WRITABLE(name);
         const QString file = path(name);
         WriteImage(file, PhotoLikeImage(stored), orientation);
 

@@ -11,7 +11,9 @@
 
 #include <set>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
@@ -158,6 +160,9 @@ private slots:
     }
 
     void symbolicLinkLoopEnds() {
+#ifndef Q_OS_UNIX
+        QSKIP("QFile::link makes shortcut files on Windows");
+#else
         writePhoto("a.jpg");
         writePhoto("real/b.jpg");
         QVERIFY(QFile::link(photos(), photos() + "real/up"));
@@ -170,6 +175,7 @@ private slots:
         }
         names.sort();
         QCOMPARE(names, (QStringList{"a.jpg", "b.jpg"}));
+#endif
     }
 
     void fiveThousandPhotosGiveOneThousandAndOne() {
@@ -296,6 +302,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, turn);
         QFETCH(char, letter);
+        SKIP_UNLESS_WRITABLE(name);
         writePhoto(name, size, turn);
         QCOMPARE(TFiles::FileOrientation(photos() + name), letter);
     }
@@ -315,14 +322,18 @@ private slots:
         QTest::newRow("missing file") << "gone.jpg" << false;
         QTest::newRow("empty setting") << "" << false;
         QTest::newRow("a folder") << "folder" << false;
+#ifdef Q_OS_UNIX
         QTest::newRow("a named pipe") << "pipe.jpg" << false;
+#endif
     }
     void singleFileModeAnswersTheFile() {
         QFETCH(QString, file);
         QFETCH(bool, exists);
         writePhoto("single.jpg");
         QDir().mkpath(photos() + "folder");
+#ifdef Q_OS_UNIX
         QCOMPARE(::mkfifo(QFile::encodeName(photos() + "pipe.jpg").constData(), 0600), 0);
+#endif
         writePhoto("listed.jpg");
         TFiles files;
         files.Rebuild();
@@ -336,6 +347,9 @@ private slots:
 
     // Reading a named pipe would wait for a writer for ever, on the user-interface thread.
     void scanListsOnlyRegularFiles() {
+#ifndef Q_OS_UNIX
+        QSKIP("Named pipes and links are Unix's here");
+#else
         writePhoto("a.jpg", {20, 30});
         QCOMPARE(::mkfifo(QFile::encodeName(photos() + "b.jpg").constData(), 0600), 0);
         QVERIFY(QFile::link(photos() + "a.jpg", photos() + "link.jpg"));
@@ -348,6 +362,7 @@ private slots:
         // With skip on, each listed file's header is read in search of a landscape photo.
         Settings.skip = true;
         QVERIFY(paths.contains(files.NextPhoto(1, 'H')));
+#endif
     }
 
     void deletedPhotoAnswersTheSampleAndStaysListed() {

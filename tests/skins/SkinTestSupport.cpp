@@ -16,8 +16,7 @@
 void WritePackage(const QString& path, const QList<PackageEntry>& entries) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     int code = 0;
-    zip_t* archive =
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     QVERIFY2(archive, qPrintable(path));
     for (const PackageEntry& entry : entries) {
         const QByteArray name = entry.name.toUtf8();

@@ -58,6 +58,11 @@ std::optional<CodedPicture> ReadCodedPicture(QByteArray file) {
 
 }  // namespace
 
+bool CanEncodeHeif(HeifCodec codec) {
+    return heif_have_encoder_for_format(codec == HeifCodec::Hevc ? heif_compression_HEVC
+                                                                 : heif_compression_AV1) != 0;
+}
+
 QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation, int quality,
                       const HeifColourCoding& coding) {
     HeifPtr<heif_context> context(heif_context_alloc());

@@ -18,6 +18,9 @@ struct HeifColourCoding {
     const char* chroma = nullptr;
 };
 
+// Whether this build's libheif can write the codec: the Windows build carries decoders only.
+bool CanEncodeHeif(HeifCodec codec);
+
 // One coded picture: HEVC (".heic") or AV1 (".avif"), with the container's turn and mirror set
 // to match an EXIF orientation (1..8).
 QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation = 1, int quality = 90,

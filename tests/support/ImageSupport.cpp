@@ -189,6 +189,14 @@ QByteArray WithClaimedHeifSize(const QByteArray& heif, int side) {
     return result;
 }
 
+bool CanWriteImage(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("heic")) {
+        return CanEncodeHeif(HeifCodec::Hevc);
+    }
+    return suffix != QLatin1String("avif") || CanEncodeHeif(HeifCodec::Av1);
+}
+
 void WriteImage(const QString& path, const QImage& image, int orientation) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {

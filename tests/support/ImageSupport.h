@@ -37,6 +37,16 @@ QByteArray WithClaimedHeifSize(const QByteArray& heif, int side);
 // "-grid.avif" gives a grid of 64 x 64 tiles. Fails the test on error.
 void WriteImage(const QString& path, const QImage& image, int orientation = 0);
 
+// False for a ".heic" or ".avif" name where libheif has no encoder for it.
+bool CanWriteImage(const QString& path);
+// Skips the test row of a file that this build cannot write.
+#define SKIP_UNLESS_WRITABLE(path)                                     \
+    do {                                                               \
+        if (!CanWriteImage(path)) {                                    \
+            QSKIP("This build's libheif has no encoder for the file"); \
+        }                                                              \
+    } while (false)
+
 // The colour of the quadrant that lies at `point` of an image (red, green, blue or yellow),
 // or an empty text when the pixel is none of them.
 QString QuadrantAt(const QImage& image, const QPoint& point);
