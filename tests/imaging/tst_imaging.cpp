@@ -230,6 +230,26 @@ private slots:
         QCOMPARE(part.image.size(), QSize(30, 23));
     }
 
+    // Photos from other encoders (heif-enc; avifenc, stored turned and mirrored) look like the
+    // JPEG they were made from. Where libheif has no encoders, these are the HEIF files read.
+    void photosFromOtherEncoders_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("HEIC") << "sample.heic";
+        QTest::newRow("AVIF turned and mirrored in its container") << "sample-turned.avif";
+    }
+    void photosFromOtherEncoders() {
+        QFETCH(QString, name);
+        const QString file = QStringLiteral(TQ_ENCODED_PHOTOS) + name;
+        QCOMPARE(ImageSize(file), QSize(800, 600));
+        const QImage image = DecodeImage(file);
+        QCOMPARE(image.size(), QSize(800, 600));
+        const QImage reference =
+            DecodeImage(QStringLiteral(TQ_SAMPLE_PHOTO))
+                .scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const Difference d = CompareImages(image, reference);
+        QVERIFY2(d.mean < 4, qPrintable(QStringLiteral("mean %1, max %2").arg(d.mean).arg(d.max)));
+    }
+
     // The orientation as each container stores it: EXIF in JPEG and WebP, the container's turn
     // and mirror in HEIC and AVIF.
     void orientation_data() {
