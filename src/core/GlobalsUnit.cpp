@@ -333,7 +333,8 @@ QStringList ListPackageFiles(const QString& folder, const QString& extension) {
 }
 
 QString WithTrailingBackslash(const QString& path) {
-    if (path.endsWith(kSeparator)) {
+    // A "/" ends a folder text on Windows too: a second separator would grow it at each load.
+    if (path.endsWith(kSeparator) || path.endsWith(u'/')) {
         return path;
     }
     return path + kSeparator;

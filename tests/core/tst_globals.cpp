@@ -130,12 +130,15 @@ private slots:
     void withTrailingBackslash_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << ""
-                               << "/";
+        QTest::newRow("empty") << "" << Native("/");
         QTest::newRow("without") << "/a/b"
-                                 << "/a/b/";
+                                 << "/a/b" + Native("/");
         QTest::newRow("with") << "/a/b/"
                               << "/a/b/";
+#ifdef Q_OS_WIN
+        QTest::newRow("with a backslash") << "C:\\a\\"
+                                          << "C:\\a\\";
+#endif
     }
     void withTrailingBackslash() {
         QFETCH(QString, path);

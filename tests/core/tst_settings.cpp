@@ -305,7 +305,7 @@ private slots:
         QTest::newRow("rotate=0") << QByteArray("rotate=0") << "rotate"
                                   << "true";
         QTest::newRow("folder gets a separator") << QByteArray("folder=@/photos") << "folder"
-                                                 << "@/photos/";
+                                                 << "@/photos" + QDir::toNativeSeparators("/");
         QTest::newRow("missing folder falls back") << QByteArray("folder=@/gone/") << "folder"
                                                    << "@/program/";
         QTest::newRow("a file is no folder") << QByteArray("folder=@/photo.jpg") << "folder"
@@ -564,15 +564,21 @@ private slots:
         QCOMPARE(Settings.clickthrough, true);
     }
 
+    // Texts are in the system's 8-bit encoding (an ANSI code page on Windows): the folder's
+    // name takes the letters it has.
     void nonAsciiTexts() {
-        const QString folder = path("Фото öäü");
+        QString name = QStringLiteral("Фото öäü");
+        if (QString::fromLocal8Bit(name.toLocal8Bit()) != name) {
+            name = QStringLiteral("Foto öäü");
+        }
+        const QString folder = path(name);
         QDir().mkpath(folder);
-        writeSettings(withDir(kFullFile).replace(withDir("@/photos/"), folder.toUtf8() + "/"));
+        writeSettings(withDir(kFullFile).replace(withDir("@/photos/"), folder.toLocal8Bit() + "/"));
         FakeFrame frame;
         LoadSettings(frame);
         QCOMPARE(Settings.folder, folder + "/");
         SaveSettings(frame);
-        QVERIFY(ReadFile(SettingsFile).contains("folder=" + folder.toUtf8() + "/\r\n"));
+        QVERIFY(ReadFile(SettingsFile).contains("folder=" + folder.toLocal8Bit() + "/\r\n"));
     }
 
     void autostartSeam() {

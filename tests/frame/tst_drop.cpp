@@ -173,7 +173,8 @@ private slots:
         }
         const DroppedItem item = ClassifyDrop(Urls(paths));
         QCOMPARE(item.kind, kind);
-        QCOMPARE(item.path, kind == DropKind::None ? QString() : paths.front());
+        QCOMPARE(item.path,
+                 kind == DropKind::None ? QString() : QDir::toNativeSeparators(paths.front()));
         // The frame offers the drop exactly when it means something.
         QCOMPARE(dragEnter(Urls(paths)), kind != DropKind::None);
     }
@@ -253,6 +254,9 @@ private slots:
     }
 
     void aPathWithALineBreakIsRefusedWithTheMessageOfTheOptions() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows file names hold no line breaks");
+#endif
         const QString odd = path(u"line\nbreak.jpg"_s);
         WriteFile(odd, EncodeImage(SolidImage({64, 48}, QColor(30, 90, 160)), "JPG"));
         MessageRecorder recorder;
@@ -283,7 +287,8 @@ private slots:
     void aDamagedSkinPackageIsNeitherInstalledNorSelected() {
         const QString package = path(u"Broken.TQSkin"_s);
         WriteFile(package, "not a ZIP archive");
-        const QString expected = ErrorText([&] { LoadSkin(package); });
+        // A drop names its file with the system's separators.
+        const QString expected = ErrorText([&] { LoadSkin(QDir::toNativeSeparators(package)); });
         MessageRecorder recorder;
         QVERIFY(drop(Urls({package})));
         QCOMPARE(recorder.messages.size(), 1);
@@ -300,7 +305,7 @@ private slots:
         WriteSkinPackage(package, u"Oak"_s, {434, 344});
         QDir().mkpath(SkinsFolder + u"Oak.TQSkin/inside"_s);  // in the copy's way
         MessageRecorder expected;
-        QVERIFY(InstallPackage({u"tallowquince"_s, package}));
+        QVERIFY(InstallPackage({u"tallowquince"_s, QDir::toNativeSeparators(package)}));
         QCOMPARE(expected.messages.size(), 1);
         QCOMPARE(expected.messages[0].kind, MessageKind::Error);
 

@@ -33,10 +33,11 @@ private:
     void writePhoto(const QString& relative, const QSize& size = {30, 20}, int exif = 0) {
         WriteImage(photos() + relative, QuadrantImage(size), exif);
     }
+    // The listed paths with "/" for the separators the scan adds (the system's).
     static QStringList Paths(const std::vector<PhotoEntry>& list) {
         QStringList paths;
         for (const PhotoEntry& e : list) {
-            paths << e.path;
+            paths << QDir::fromNativeSeparators(e.path);
         }
         return paths;
     }

@@ -105,6 +105,9 @@ private slots:
         recorder.reset();
         SelectLocale(DefaultLocaleName);
         Settings = TSettings{};
+#ifdef Q_OS_WIN
+        SetAutostart(false);  // the Run value outlives the test, even a failed one
+#endif
         env.reset();
         temp.reset();
     }
@@ -391,11 +394,12 @@ private slots:
         };
         form->bFolderClick();
         QCOMPARE(initial, TempFolder);
-        QCOMPARE(form->eFolder->text(), chosen);
+        // The chooser answers with "/"; the form keeps the system's separators.
+        QCOMPARE(form->eFolder->text(), QDir::toNativeSeparators(chosen));
         QCOMPARE(Settings.folder, TempFolder);  // only on OK
         form->bOk->click();
         QVERIFY(Settings.modefile);
-        QCOMPARE(Settings.folder, chosen);
+        QCOMPARE(Settings.folder, QDir::toNativeSeparators(chosen));
         QCOMPARE(files->OrderedList.size(), size_t(withPhotos ? 2 : 0));
         if (withPhotos) {
             QVERIFY(recorder->messages.isEmpty());
@@ -424,11 +428,11 @@ private slots:
         };
         QTest::mouseClick(form->bFile, Qt::LeftButton);
         QCOMPARE(initial, TFiles::SampleFile());
-        QCOMPARE(form->eFile->text(), chosen);
-        QCOMPARE(Settings.file, chosen);
+        QCOMPARE(form->eFile->text(), QDir::toNativeSeparators(chosen));
+        QCOMPARE(Settings.file, QDir::toNativeSeparators(chosen));
         form->ChooseFile = [](QWidget*, const QString&) { return QString(); };
         form->bFileClick();
-        QCOMPARE(Settings.file, chosen);
+        QCOMPARE(Settings.file, QDir::toNativeSeparators(chosen));
         form->bCancel->click();
         QCOMPARE(Settings.file, TFiles::SampleFile());
     }
@@ -475,6 +479,9 @@ private slots:
         QTest::newRow("a folder with a lone CR") << true << "carriage\rreturn";
     }
     void pathsWithLineBreaksAreRefused() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows file names hold no line breaks");
+#endif
         QFETCH(bool, folder);
         QFETCH(QString, name);
         const QString chosen = photos + name;
@@ -690,7 +697,9 @@ private slots:
         form->cbAutostart->setChecked(true);
         form->bOk->click();
         QVERIFY(GetAutostart());
+#ifndef Q_OS_WIN  // there the Run value, which the platform test reads
         QVERIFY(QFile::exists(temp->path() + "/config/autostart/Tallowquince.desktop"));
+#endif
         auto again = open();
         QVERIFY(again->cbAutostart->isChecked());
         again->cbAutostart->setChecked(false);

@@ -500,7 +500,9 @@ private slots:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  errors.constData());
         // Nothing shown, and the check cleaned up with the application, not left running.
-        QCOMPARE(child.readAllStandardOutput(), "check deleted\napplication gone\n"_ba);
+        // Windows writes the child's line ends as CR LF.
+        QCOMPARE(child.readAllStandardOutput().replace("\r\n", "\n"),
+                 "check deleted\napplication gone\n"_ba);
     }
 };
 
