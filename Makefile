@@ -28,5 +28,8 @@ windows:
 		-DTQ_WINDOWS_SDK="$$(scripts/windows-sdk.sh --prefix)" >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR) --target all windows-zip
 
+# Wine's tray icon now and then passes no click on to the program (about one run of three
+# here), so the end-to-end test under Wine gets up to four runs.
 windows-test: windows
-	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j2
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j2 -E e2e_windows
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -R e2e_windows --repeat until-pass:4
