@@ -127,7 +127,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     if (designedFont) {
-        UseDesignedClientSize(this, designedFont, QSize(kBannerWidth, 254));
+        UseDesignedClientSize(this, QSize(kBannerWidth, 254));
     } else {
         layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
     }

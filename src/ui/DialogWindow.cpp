@@ -16,8 +16,6 @@ bool UseDesignedDialogFont(QWidget* dialog) {
     return true;
 }
 
-void UseDesignedClientSize(QWidget* dialog, bool designedFont, const QSize& clientSize) {
-    if (designedFont) {
-        dialog->setFixedSize(clientSize.expandedTo(dialog->minimumSizeHint()));
-    }
+void UseDesignedClientSize(QWidget* dialog, const QSize& clientSize) {
+    dialog->setFixedSize(clientSize.expandedTo(dialog->minimumSizeHint()));
 }

@@ -20,6 +20,6 @@ class QWidget;
 // Windows): true when the dialog now uses it. Elsewhere the system's dialog font stays.
 bool UseDesignedDialogFont(QWidget* dialog);
 
-// With the designed font the dialog is fixed at its designed client size, or at what its
-// controls need where that is more; with another font it keeps the layout's own size.
-void UseDesignedClientSize(QWidget* dialog, bool designedFont, const QSize& clientSize);
+// Fixes a dialog in the designed font at its designed client size, or at what its controls
+// need where that is more. With another font a dialog keeps its layout's own size.
+void UseDesignedClientSize(QWidget* dialog, const QSize& clientSize);
