@@ -69,14 +69,19 @@ wait_exit() {
     wait "$1"
 }
 
-# window_of TITLE MIN_SIDE: a viewable window titled TITLE with both sides at least MIN_SIDE.
-window_of() {
-    local end w x y width height
+# first_window ACCEPT SEARCH...: polls for up to 20 s for a window that `xdotool search
+# --onlyvisible SEARCH...` lists and the command ACCEPT takes when given the window's X Y W H
+# after its own words; prints the window.
+first_window() {
+    local accept=$1 end w x y width height
+    shift
     end=$(($(date +%s) + 20))
     while (($(date +%s) <= end)); do
-        for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-            read -r x y width height <<<"$(ds_geom "$w")"
-            if ((width >= $2 && height >= $2)); then
+        for w in $(xdotool search --onlyvisible "$@" 2>/dev/null); do
+            read -r x y width height <<<"$(ds_geom "$w" 2>/dev/null)"
+            [ -n "$height" ] || continue  # gone meanwhile
+            # shellcheck disable=SC2086 # ACCEPT is a command and its first words
+            if $accept "$x" "$y" "$width" "$height"; then
                 echo "$w"
                 return 0
             fi
@@ -85,42 +90,25 @@ window_of() {
     done
     return 1
 }
+
+# at_least MIN_SIDE X Y W H: both sides at least MIN_SIDE.
+at_least() { (($4 >= $1 && $5 >= $1)); }
+
+# docked_icon X Y W H: square (the icon's tool tip is a window of the same process), and docked
+# in the panel at the bottom of the screen (a new icon appears at 0,0 first).
+docked_icon() { (($3 <= 64 && $3 == $4 && $2 > ${DS_GEOMETRY#*x} - 64)); }
+
+# window_of TITLE MIN_SIDE: a viewable window titled TITLE with both sides at least MIN_SIDE.
+window_of() { first_window "at_least $2" --name "^$1\$"; }
+
+# window_of_pid PID MIN_SIDE: a viewable window of the process with both sides at least MIN_SIDE.
+window_of_pid() { first_window "at_least $2" --pid "$1"; }
 
 # tray_icon: "X Y W H" of the program's icon in the panel's tray (Wine docks it from its own
 # desktop process).
 tray_icon() {
-    local w x y width height end
-    end=$(($(date +%s) + 20))
-    while (($(date +%s) <= end)); do
-        for w in $(xdotool search --onlyvisible --class 'explorer.exe' 2>/dev/null); do
-            read -r x y width height <<<"$(ds_geom "$w")"
-            # Square (the icon's tool tip is a window of the same process), and docked in the
-            # panel at the bottom of the screen (a new icon appears at 0,0 first).
-            if ((width <= 64 && width == height && y > ${DS_GEOMETRY#*x} - 64)); then
-                echo "$x $y $width $height"
-                return 0
-            fi
-        done
-        sleep 0.2
-    done
-    return 1
-}
-
-# window_of_pid PID MIN_SIDE: a viewable window of the process with both sides at least MIN_SIDE.
-window_of_pid() {
-    local end w x y width height
-    end=$(($(date +%s) + 20))
-    while (($(date +%s) <= end)); do
-        for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-            read -r x y width height <<<"$(ds_geom "$w")"
-            if ((width >= $2 && height >= $2)); then
-                echo "$w"
-                return 0
-            fi
-        done
-        sleep 0.2
-    done
-    return 1
+    local w
+    w=$(first_window docked_icon --class 'explorer.exe') && ds_geom "$w"
 }
 
 # on_taskbar WID: true when the panel lists the window (Wine leaves a tool window unmanaged).
