@@ -141,7 +141,7 @@ void TMainForm::CreateTimerTimer() {
     }
     TrayTimer->start();
     if (!Settings.modefile) {
-        files->Rebuild();
+        files->StartRebuild();
     }
     photoForm->SettingsLoaded = true;
     UpdateTimer->start();

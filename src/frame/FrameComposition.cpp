@@ -22,9 +22,9 @@ constexpr int FrameMargin = 1;
 
 // The photo step of the composition: refreshes the cache when the key changed, then draws it.
 void DrawPhoto(TSkin& skin, Surface& surface, const QString& path, bool rotate, int zoom, int hoff,
-               int voff, int margin) {
+               int voff, int margin, PhotoDecoding decoding) {
     const QString key = MakePhotoCacheKey(path, rotate, zoom, hoff, voff);
-    if (key != skin.PhotoCacheKey) {
+    if (decoding == PhotoDecoding::Here && key != skin.PhotoCacheKey) {
         skin.PhotoCache = QImage();
         skin.PhotoCacheKey.clear();
         QImage photo = PreparePhoto(path, rotate, zoom, hoff, voff,
@@ -35,7 +35,10 @@ void DrawPhoto(TSkin& skin, Surface& surface, const QString& path, bool rotate, 
         skin.PhotoCache = std::move(photo);
         skin.PhotoCacheKey = key;
     }
-    surface.DrawImageAt(skin.PhotoCache, QPoint(skin.AreaX - 1 + margin, skin.AreaY - 1 + margin));
+    if (!skin.PhotoCache.isNull()) {
+        surface.DrawImageAt(skin.PhotoCache,
+                            QPoint(skin.AreaX - 1 + margin, skin.AreaY - 1 + margin));
+    }
 }
 
 void DrawLayers(TSkin& skin, Surface& surface, int margin) {
@@ -98,7 +101,7 @@ QImage PreparePhoto(const QString& path, bool rotate, int zoom, int hoff, int vo
 }
 
 QImage ComposeFrameImage(TSkin& skin, const QString& path, bool rotate, int zoom, int hoff,
-                         int voff, int margin) {
+                         int voff, int margin, PhotoDecoding decoding) {
     QImage frame = imaging::NewImage(QSize(skin.Width + 2 * margin, skin.Height + 2 * margin),
                                      ImageKind::Argb);
     if (frame.isNull()) {
@@ -109,7 +112,7 @@ QImage ComposeFrameImage(TSkin& skin, const QString& path, bool rotate, int zoom
     }
     {
         Surface surface(frame);
-        DrawPhoto(skin, surface, path, rotate, zoom, hoff, voff, margin);
+        DrawPhoto(skin, surface, path, rotate, zoom, hoff, voff, margin, decoding);
         DrawLayers(skin, surface, margin);
     }
     if (rotate) {
@@ -125,7 +128,7 @@ void ClearToTransparent(QImage& canvas) {
 }
 
 QImage DrawFrameCanvas(TSkin& skin, const QString& path, const TSettings& settings, double scale,
-                       double angle, double devicePixelRatio) {
+                       double angle, double devicePixelRatio, PhotoDecoding decoding) {
     const int side = CanvasSide(skin.Width, skin.Height, scale);
     // The window shows the canvas pixel for pixel: `side` logical pixels make this many.
     const int pixels = devicePixelRatio == 1
@@ -139,7 +142,7 @@ QImage DrawFrameCanvas(TSkin& skin, const QString& path, const TSettings& settin
     }
     const PhotoParameters photo = PhotoParametersFrom(settings);
     const QImage frame = ComposeFrameImage(skin, path, settings.rotate, photo.zoom, photo.hoff,
-                                           photo.voff, FrameMargin);
+                                           photo.voff, FrameMargin, decoding);
     if (!frame.isNull()) {
         const double s = DrawingScale(skin.Width, skin.Height, scale) * ratio;
         const double cx = pixels / 2.0;

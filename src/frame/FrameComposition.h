@@ -16,6 +16,10 @@ class TFiles;
 // The drawing of the frame: the skin composed around the photo into a frame image, which is
 // scaled and rotated onto a square premultiplied canvas. Fills and uses the skin's caches.
 
+// Whether the composition decodes a photo that the skin's cache lacks, or draws what the cache
+// holds (the frame, which has its photos decoded on a worker).
+enum class PhotoDecoding { Here, Elsewhere };
+
 // Cuts the part of `photo` that CropRect chooses out as a new opaque image; the photo is
 // consumed. Null when the part is empty.
 QImage CropPhoto(QImage photo, int zoom, int hoff, int voff, double aspect);
@@ -31,7 +35,7 @@ QImage PreparePhoto(const QString& path, bool rotate, int zoom, int hoff, int vo
 // transparent border of `margin` pixels on every side. hoff and voff are already negated.
 // A photo that cannot be decoded leaves the area transparent and the cache key empty.
 QImage ComposeFrameImage(TSkin& skin, const QString& path, bool rotate, int zoom, int hoff,
-                         int voff, int margin = 0);
+                         int voff, int margin = 0, PhotoDecoding decoding = PhotoDecoding::Here);
 
 // Sets every byte of the canvas to zero: fully transparent.
 void ClearToTransparent(QImage& canvas);
@@ -42,7 +46,8 @@ void ClearToTransparent(QImage& canvas);
 // (1.25, 1.5, 2...), which it carries as its own ratio: its logical size, in which `scale`
 // is measured, is the same on every screen.
 QImage DrawFrameCanvas(TSkin& skin, const QString& path, const TSettings& settings, double scale,
-                       double angle, double devicePixelRatio = 1);
+                       double angle, double devicePixelRatio = 1,
+                       PhotoDecoding decoding = PhotoDecoding::Here);
 
 // The size of a canvas in logical pixels: the window's size.
 QSize LogicalSize(const QImage& canvas);

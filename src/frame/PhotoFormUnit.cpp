@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -91,6 +92,11 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
 
     RenderTimer = new QTimer(this);
     connect(RenderTimer, &QTimer::timeout, this, [this] { RefreshFrame(+1); });
+    connect(&photos, &FramePhotos::arrived, this, [this] {
+        Render(0);
+        TrimWorkingSet();
+    });
+    connect(&files, &TFiles::listReady, this, &TPhotoForm::ListReady);
     BuildContextMenu(images);
 
     // The task bar learns to skip the window from the state it has when it is first mapped.
@@ -142,22 +148,98 @@ void TPhotoForm::PrepareContextMenu() {
 }
 
 void TPhotoForm::RefreshFrame(int step) {
-    {
-        QMutexLocker lock(&RenderLock);
-        if (!Skin) {
-            return;  // the start-up ensures a skin before the window shows
-        }
-        drawnForRatio = devicePixelRatioF();
-        RenderedFrame frame =
-            RenderFrame(*Skin, files, step, Settings, scale, angle, drawnForRatio);
-        recordedSize = frame.recordedSize;
-        PresentFrame(std::move(frame.canvas),
-                     MouseInside ? Settings.hovertransparency : Settings.transparency);
-        ApplyClickThrough(Settings.clickthrough);
-    }
+    Render(step);
     // Whoever changes a setting that shows refreshes the frame.
     SettingsChanged();
     TrimWorkingSet();
+}
+
+void TPhotoForm::Render(int step) {
+    QMutexLocker lock(&RenderLock);
+    if (!Skin) {
+        return;  // the start-up ensures a skin before the window shows
+    }
+    QString path;
+    if (files.ListPending()) {
+        if (step != 0) {
+            deferredSteps.push_back(step);
+        }
+    } else {
+        const char letter = AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate);
+        path = files.NextPhoto(step, letter);
+        const PhotoRequest request = RequestFor(path);
+        const bool viaSource = adjusting && Settings.modefile;
+        const bool ready = photos.Supply(*Skin, request, step != 0, viaSource);
+        std::vector<PhotoRequest> ahead;
+        if (viaSource) {
+            ahead.push_back(request.sourceRequest());
+        } else if (!Settings.modefile) {
+            ahead.push_back(RequestFor(files.PeekPhoto(+1, letter)));
+        }
+        photos.Ahead(ahead);
+        if (!ready && photos.Waiting() && Skin->PhotoCache.isNull() && !canvas.isNull()) {
+            return;  // a new skin waits for its photo behind the frame as it was
+        }
+    }
+    drawnForRatio = devicePixelRatioF();
+    QImage frameCanvas = DrawFrameCanvas(*Skin, path, Settings, scale, angle, drawnForRatio,
+                                         PhotoDecoding::Elsewhere);
+    recordedSize = RecordedWindowSize(LogicalSize(frameCanvas));
+    PresentFrame(std::move(frameCanvas),
+                 MouseInside ? Settings.hovertransparency : Settings.transparency);
+    ApplyClickThrough(Settings.clickthrough);
+}
+
+PhotoRequest TPhotoForm::RequestFor(const QString& path) const {
+    PhotoParameters photo = PhotoParametersFrom(Settings);
+    if (Settings.rotate) {
+        std::swap(photo.hoff, photo.voff);
+    }
+    return {.path = path,
+            .rotate = Settings.rotate,
+            .zoom = photo.zoom,
+            .hoff = photo.hoff,
+            .voff = photo.voff,
+            .target = QSize(Skin->AreaWidth + 2, Skin->AreaHeight + 2)};
+}
+
+void TPhotoForm::ListReady() {
+    std::vector<int> steps = std::exchange(deferredSteps, {});
+    if (!shownBefore) {
+        return;  // showing the frame takes the first step
+    }
+    const int last = steps.empty() ? 0 : steps.back();
+    if (!steps.empty()) {
+        steps.pop_back();
+    }
+    {
+        QMutexLocker lock(&RenderLock);
+        if (Skin) {
+            for (const int step : steps) {
+                files.NextPhoto(
+                    step, AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate));
+            }
+        }
+    }
+    Render(last);
+    TrimWorkingSet();
+}
+
+void TPhotoForm::SetAdjusting(bool on) {
+    adjusting = on;
+    if (on) {
+        Render(0);  // starts decoding the crop source
+    } else {
+        photos.DropCropSource();
+    }
+}
+
+QString TPhotoForm::ShownPhoto() const {
+    return photos.Shown() ? photos.Shown()->path : QString();
+}
+
+bool TPhotoForm::PhotoPending() const {
+    return photos.Waiting() || files.ListPending();
 }
 
 void TPhotoForm::SettingsChanged() {
@@ -552,7 +634,7 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
             Settings.modefile = false;
             RenderTimer->setInterval(Settings.changeinterval * 60000);
             RenderTimer->start();
-            files.Rebuild();
+            files.StartRebuild();
             break;
         case DropKind::Skin: {
             QString name;

@@ -4,6 +4,7 @@
 #include "core/SettingsUnit.h"
 #include "frame/FrameDrop.h"
 #include "frame/FrameInput.h"
+#include "frame/FramePhotos.h"
 #include "frame/WindowSystem.h"
 
 #include <QIcon>
@@ -50,8 +51,16 @@ public:
     TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands, const MenuImages& images);
     ~TPhotoForm() override;
 
-    // Recomposes and presents the frame; step moves through the photos (+1, -1 or 0).
+    // Recomposes and presents the frame; step moves through the photos (+1, -1 or 0). A photo
+    // not decoded yet is presented when it is: until then the frame shows what it showed.
     void RefreshFrame(int step);
+    // While the options dialog is open, a single photo is kept decoded whole, so that its zoom
+    // and offsets change at once.
+    void SetAdjusting(bool on);
+    // The photo shown, empty while none is.
+    QString ShownPhoto() const;
+    // A photo or the list of photos is being made ready for the frame.
+    bool PhotoPending() const;
     // Replaces the current skin, which is destroyed; no refresh.
     void SetSkin(std::unique_ptr<TSkin> skin);
     // Takes the catalogue's first skin when there is none.
@@ -135,6 +144,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The refresh without what follows a change of settings.
+    void Render(int step);
+    PhotoRequest RequestFor(const QString& path) const;
+    // The folder's list is built: the steps taken while it was not are taken now.
+    void ListReady();
     void PresentFrame(QImage frameCanvas, int constantAlpha);
     void ApplyClickThrough(bool on);
     void ApplyInputRegion(bool force);
@@ -150,6 +164,9 @@ private:
     FrameCommands& commands;
     QRecursiveMutex RenderLock;
     std::unique_ptr<TSkin> Skin;
+    FramePhotos photos;
+    std::vector<int> deferredSteps;  // taken while the list was being built
+    bool adjusting = false;
     QMenu* contextMenu = nullptr;
     QTimer* positionCheck = nullptr;
     QTimer* screensCheck = nullptr;

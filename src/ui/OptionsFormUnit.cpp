@@ -349,6 +349,7 @@ void TOptionsForm::FormCreate() {
     cbLanguageClick();
     SavedLocale = Settings.locale;
 
+    frame.SetAdjusting(true);
     SavedSkinName = frame.GetSkinName();
     SavedStayOnTop = frame.GetStayOnTop();
     SavedRotate = Settings.rotate;
@@ -599,7 +600,7 @@ void TOptionsForm::TntFormClose(int result) {
 
         const bool toFolder = SavedModeFile && !Settings.modefile;
         if (toFolder || Settings.folder != SavedFolder || Settings.subfolders != SavedSubfolders) {
-            files.Rebuild();
+            files.StartRebuild();
         }
 
         Settings.autoupdate = cbAutoUpdate->isChecked();
@@ -607,6 +608,7 @@ void TOptionsForm::TntFormClose(int result) {
             startUpdateCheck();
         }
         frame.RefreshFrame(0);
+        frame.SetAdjusting(false);
         return;
     }
 
@@ -623,4 +625,5 @@ void TOptionsForm::TntFormClose(int result) {
     Settings.file = SavedFile;
     frame.ChangeSkin(SavedSkinName);
     frame.RefreshFrame(0);
+    frame.SetAdjusting(false);
 }

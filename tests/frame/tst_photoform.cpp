@@ -130,11 +130,13 @@ private slots:
         Settings.file = temp->path() + u"/broken.jpg"_s;
         WriteFile(Settings.file, "no photo: the area stays transparent");
         form->RefreshFrame(0);
+        QTRY_VERIFY(!form->PhotoPending());
         QVERIFY(!form->mask().isEmpty());
         QVERIFY(!form->mask().intersects(form->rect()));
 
         Settings.file = TFiles::SampleFile();
         form->RefreshFrame(0);
+        QTRY_VERIFY(!form->PhotoPending());
         QVERIFY(form->mask().contains(form->rect().center()));
         QVERIFY(!form->mask().contains(QPoint(0, 0)));
     }

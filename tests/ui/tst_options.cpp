@@ -249,6 +249,8 @@ private slots:
         QCOMPARE(Settings.optDY, 0);
         QVERIFY(!Settings.rotate);
         QVERIFY(frame->GetStayOnTop());
+        // The reloaded skin is shown with its photo, once that is decoded.
+        QTRY_VERIFY(!frame->PhotoPending());
         QCOMPARE(frame->PresentedAlpha(), 255);
         QCOMPARE(frame->size(), size);
     }
