@@ -177,7 +177,8 @@ void TPhotoForm::Render(int step) {
             ahead.push_back(RequestFor(files.PeekPhoto(+1, letter)));
         }
         photos.Ahead(ahead);
-        if (!ready && photos.Waiting() && Skin->PhotoCache.isNull() && !canvas.isNull()) {
+        if (!ready && photos.Waiting() && Skin->PhotoCache.isNull() && !canvas.isNull() &&
+            skinChangesPresented != skinChanges) {
             return;  // a new skin waits for its photo behind the frame as it was
         }
     }
@@ -185,6 +186,7 @@ void TPhotoForm::Render(int step) {
     QImage frameCanvas = DrawFrameCanvas(*Skin, path, Settings, scale, angle, drawnForRatio,
                                          PhotoDecoding::Elsewhere);
     recordedSize = RecordedWindowSize(LogicalSize(frameCanvas));
+    skinChangesPresented = skinChanges;
     PresentFrame(std::move(frameCanvas),
                  MouseInside ? Settings.hovertransparency : Settings.transparency);
     ApplyClickThrough(Settings.clickthrough);
@@ -251,6 +253,7 @@ void TPhotoForm::SettingsChanged() {
 void TPhotoForm::SetSkin(std::unique_ptr<TSkin> skin) {
     QMutexLocker lock(&RenderLock);
     Skin = std::move(skin);
+    ++skinChanges;
 }
 
 void TPhotoForm::EnsureSkin() {

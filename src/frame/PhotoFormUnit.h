@@ -61,6 +61,7 @@ public:
     QString ShownPhoto() const;
     // A photo or the list of photos is being made ready for the frame.
     bool PhotoPending() const;
+    const FramePhotos& Photos() const { return photos; }
     // Replaces the current skin, which is destroyed; no refresh.
     void SetSkin(std::unique_ptr<TSkin> skin);
     // Takes the catalogue's first skin when there is none.
@@ -167,6 +168,8 @@ private:
     FramePhotos photos;
     std::vector<int> deferredSteps;  // taken while the list was being built
     bool adjusting = false;
+    int skinChanges = 0;
+    int skinChangesPresented = -1;  // the skin of the canvas on screen
     QMenu* contextMenu = nullptr;
     QTimer* positionCheck = nullptr;
     QTimer* screensCheck = nullptr;

@@ -1,9 +1,11 @@
 #include "core/GlobalsUnit.h"
 #include "core/SettingsUnit.h"
+#include "frame/FrameGeometry.h"
 #include "frame/FrameInput.h"
 #include "frame/PhotoFormUnit.h"
 #include "photos/FilesUnit.h"
 #include "skins/SkinsUnit.h"
+#include "support/ImageSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +38,14 @@ public:
     bool TrayAvailable() const override { return tray; }
     bool tray = true;
 };
+
+// The same draws for every list made from the same seed.
+RandomSource Seeded(unsigned seed) {
+    auto generator = std::make_shared<std::mt19937>(seed);
+    return [generator](int k) {
+        return k <= 0 ? 0 : std::uniform_int_distribution<int>(0, k - 1)(*generator);
+    };
+}
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
@@ -79,6 +90,7 @@ private slots:
         form->SetSkinByName(u"Walnut"_s);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(!form->PhotoPending());
     }
     void cleanup() {
         form.reset();
@@ -365,6 +377,119 @@ private slots:
             }
         }
         return pixels.boundingRect().translated(frame.pos());
+    }
+
+    // Photos of one colour each, landscape and portrait, in a folder of the test's own.
+    QStringList ColouredPhotos(const QString& folder) {
+        const QList<std::pair<QSize, QColor>> photos{
+            {{400, 300}, Qt::red},  {{300, 400}, Qt::green},   {{400, 300}, Qt::blue},
+            {{500, 300}, Qt::cyan}, {{300, 500}, Qt::magenta},
+        };
+        QDir().mkpath(folder);
+        QStringList paths;
+        for (qsizetype i = 0; i < photos.size(); ++i) {
+            paths << folder + u"photo%1.jpg"_s.arg(i);
+            WriteImage(paths.last(), SolidImage(photos[i].first, photos[i].second));
+        }
+        return paths;
+    }
+
+    // The list chooses the photos as it always did; only the decoding moved off the user's way.
+    void stepsShowTheListsPhotosInItsOrder_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("scan order") << false << false;
+        QTest::newRow("shuffled") << true << false;
+        QTest::newRow("scan order, skipping portraits") << false << true;
+        QTest::newRow("shuffled, skipping portraits") << true << true;
+    }
+    void stepsShowTheListsPhotosInItsOrder() {
+        QFETCH(bool, random);
+        QFETCH(bool, skip);
+        ColouredPhotos(temp->path() + u"/photos/"_s);
+        Settings.modefile = false;
+        Settings.random = random;
+        Settings.skip = skip;
+        Settings.folder = temp->path() + u"/photos/"_s;
+        TFiles shown(Seeded(7));
+        TFiles twin(Seeded(7));
+        shown.Rebuild();
+        twin.Rebuild();
+        form = std::make_unique<TPhotoForm>(*skins, shown, *commands, MenuImages{});
+        form->SetSkinByName(u"Walnut"_s);
+        const TSkin& skin = *form->CurrentSkin();
+        const char letter = AreaOrientation(skin.AreaWidth, skin.AreaHeight, false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(!form->PhotoPending());
+        QCOMPARE(form->ShownPhoto(), twin.NextPhoto(+1, letter));
+        // Round the list and past its ends both ways.
+        for (const int step : {+1, +1, +1, +1, +1, +1, -1, -1, -1, -1, -1, -1, -1, +1}) {
+            form->RefreshFrame(step);
+            QTRY_VERIFY(!form->PhotoPending());
+            QCOMPARE(form->ShownPhoto(), twin.NextPhoto(step, letter));
+        }
+    }
+
+    // After the frame settled, Next and Previous present without waiting for a decode.
+    void theNextAndThePreviousPhotoArePresentedAtOnce() {
+        const QStringList paths = ColouredPhotos(temp->path() + u"/photos/"_s);
+        Settings.modefile = false;
+        Settings.random = false;
+        Settings.skip = false;
+        Settings.folder = temp->path() + u"/photos/"_s;
+        files->Rebuild();
+        const auto listed = [this](int i) { return files->OrderedList[size_t(i)].path; };
+        form = std::make_unique<TPhotoForm>(*skins, *files, *commands, MenuImages{});
+        form->SetSkinByName(u"Walnut"_s);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Each photo's colour, at the frame's centre.
+        const auto showing = [this, &paths](const QString& path) {
+            const QImage& canvas = form->PresentedCanvas();
+            const QColor centre = canvas.pixel(canvas.width() / 2, canvas.height() / 2);
+            const QColor photo = QImage(path).pixel(10, 10);
+            return std::abs(centre.red() - photo.red()) < 30 &&
+                   std::abs(centre.green() - photo.green()) < 30 &&
+                   std::abs(centre.blue() - photo.blue()) < 30;
+        };
+        QTRY_VERIFY(!form->PhotoPending());
+        QCOMPARE(form->ShownPhoto(), listed(1));
+        QVERIFY(showing(listed(1)));
+        QTRY_COMPARE(form->Photos().Kept().size(), size_t(1));  // the next one, decoded ahead
+        form->RefreshFrame(+1);
+        QVERIFY(!form->PhotoPending());
+        QCOMPARE(form->ShownPhoto(), listed(2));
+        QVERIFY(showing(listed(2)));
+        form->RefreshFrame(-1);
+        QVERIFY(!form->PhotoPending());
+        QCOMPARE(form->ShownPhoto(), listed(1));
+        QVERIFY(showing(listed(1)));
+    }
+
+    // The photo of a folder that was left is never shown, however late its decode ends.
+    void aDecodeForAFolderLeftIsNotShown() {
+        const QString old = temp->path() + u"/old/"_s;
+        QDir().mkpath(old);
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            WriteImage(old + QLatin1String(name), SolidImage({3000, 2000}, Qt::gray));
+        }
+        ColouredPhotos(temp->path() + u"/new/"_s);
+        Settings.modefile = false;
+        Settings.random = false;
+        Settings.folder = old;
+        files->Rebuild();
+        form->RefreshFrame(+1);
+        QVERIFY(form->PhotoPending());
+        form->OpenDropped({DropKind::Folder, temp->path() + u"/new"_s});
+        QTRY_VERIFY(!form->PhotoPending());
+        const QString fresh = files->OrderedList.front().path;
+        QCOMPARE(form->ShownPhoto(), fresh);
+        QTest::qWait(300);  // the old folder's decode has ended by now
+        QCOMPARE(form->ShownPhoto(), fresh);
+        const QImage& canvas = form->PresentedCanvas();
+        const QColor centre = canvas.pixel(canvas.width() / 2, canvas.height() / 2);
+        QVERIFY(centre != QColor(Qt::gray) && centre.saturation() > 200);
     }
 
     void aFrameSavedOffTheScreensIsShownOnOne() {
