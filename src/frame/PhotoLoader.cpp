@@ -101,7 +101,7 @@ PhotoLoader::~PhotoLoader() {
 void PhotoLoader::Want(std::optional<PhotoRequest> request) {
     {
         std::lock_guard lock(mutex);
-        wanted = std::move(request);
+        wanted = request == decoding ? std::nullopt : std::move(request);
     }
     wake.notify_one();
 }
@@ -109,8 +109,12 @@ void PhotoLoader::Want(std::optional<PhotoRequest> request) {
 void PhotoLoader::Ahead(std::vector<PhotoRequest> requests) {
     {
         std::lock_guard lock(mutex);
-        ahead.assign(std::make_move_iterator(requests.begin()),
-                     std::make_move_iterator(requests.end()));
+        ahead.clear();
+        for (PhotoRequest& request : requests) {
+            if (request != decoding) {
+                ahead.push_back(std::move(request));
+            }
+        }
     }
     wake.notify_one();
 }
@@ -131,8 +135,13 @@ void PhotoLoader::Run() {
                 request = std::move(ahead.front());
                 ahead.pop_front();
             }
+            decoding = request;
         }
         PreparedPhoto photo{request, PrepareRequested(request)};
+        {
+            std::lock_guard lock(mutex);
+            decoding.reset();
+        }
         // Delivered on the owner's thread; a loader destroyed meanwhile drops it.
         QMetaObject::invokeMethod(
             this, [this, photo = std::move(photo)] { emit decoded(photo); }, Qt::QueuedConnection);

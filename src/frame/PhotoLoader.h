@@ -75,6 +75,7 @@ private:
     std::condition_variable wake;
     std::optional<PhotoRequest> wanted;
     std::deque<PhotoRequest> ahead;
+    std::optional<PhotoRequest> decoding;  // under way: asked for again, it is not queued
     bool stopping = false;
     std::thread worker;
 };

@@ -92,6 +92,19 @@ private slots:
         QCOMPARE(arrived, (QList<PhotoRequest>{request(slow), request(photoC)}));
     }
 
+    // The photo decoded ahead that the frame then waits for is not decoded a second time.
+    void aPhotoUnderWayIsNotDecodedAgain() {
+        PhotoLoader loader;
+        int arrived = 0;
+        connect(&loader, &PhotoLoader::decoded, this, [&arrived] { ++arrived; });
+        loader.Ahead({request(slow)});
+        QTest::qWait(20);
+        loader.Want(request(slow));
+        QTRY_COMPARE(arrived, 1);
+        QTest::qWait(300);
+        QCOMPARE(arrived, 1);
+    }
+
     // Nothing arrives from a loader that is gone, even when its worker was decoding.
     void closingDuringADecodeEndsInOrder() {
         int arrived = 0;
