@@ -33,6 +33,7 @@ public:
     const std::optional<PhotoRequest>& Shown() const { return shown; }
     // The photos kept beside the one shown.
     const std::vector<PreparedPhoto>& Kept() const { return kept; }
+    const std::optional<PreparedPhoto>& CropSource() const { return source; }
 
 signals:
     // The photo waited for is ready: the next Supply puts it in place.
