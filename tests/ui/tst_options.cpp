@@ -2,6 +2,7 @@
 #include "core/SettingsUnit.h"
 #include "core/Shell.h"
 #include "core/WebSites.h"
+#include "frame/FrameGeometry.h"
 #include "frame/PhotoFormUnit.h"
 #include "i18n/TranslationsUnit.h"
 #include "photos/FilesUnit.h"
@@ -221,6 +222,30 @@ private slots:
         QCOMPARE(Settings.locale, before.locale);
         QVERIFY(frame->GetStayOnTop());
         QVERIFY(recorder->messages.isEmpty());
+    }
+
+    // While the dialog is open, the photo is decoded once and every slider step is cut from it:
+    // the frame follows the slider without a decode.
+    void photoSlidersNeedNoDecode() {
+        Settings.modefile = true;
+        Settings.file = photos + "wide.jpg";
+        WritePhoto(Settings.file, QSize(3000, 2000));
+        frame->RefreshFrame(0);
+        auto form = open();
+        QTRY_VERIFY(frame->Photos().CropSource().has_value());
+        QVERIFY(!frame->PhotoPending());
+        const auto key = [this] { return frame->CurrentSkin()->PhotoCacheKey; };
+        for (const int zoom : {10, 20, 30, 40}) {
+            form->tbZoom->setValue(zoom);
+            QVERIFY(!frame->PhotoPending());
+            QCOMPARE(key(), MakePhotoCacheKey(Settings.file, false, zoom, 0, 0));
+        }
+        form->tbDx->setValue(25);
+        QVERIFY(!frame->PhotoPending());
+        QCOMPARE(key(), MakePhotoCacheKey(Settings.file, false, 40, -25, 0));
+        form->bOk->click();
+        QVERIFY(!frame->Photos().CropSource().has_value());  // its memory goes with the dialog
+        QVERIFY(!frame->PhotoPending());
     }
 
     void liveControlsPreviewAndCancelRestores() {
