@@ -1,14 +1,11 @@
 #include "FilesUnit.h"
 
+#include <QFileInfo>
 #include "core/GlobalsUnit.h"
 #include "core/Messages.h"
 #include "core/SettingsUnit.h"
 #include "i18n/TranslationsUnit.h"
 #include "imaging/Imaging.h"
-#include "platform/Platform.h"
-
-#include <QDirIterator>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -24,43 +21,14 @@ RandomSource ClockSeededRandom() {
 TFiles::TFiles(RandomSource random) : random(std::move(random)) {}
 
 void TFiles::Rebuild() {
-    OrderedList.clear();
+    OrderedList = ScanPhotoTree(WithTrailingBackslash(Settings.folder), Settings.subfolders).photos;
     CurrentIndex = 0;
-    std::set<platform::FolderIdentity> visited;
-    ScanFolder(WithTrailingBackslash(Settings.folder), visited);
     ShuffledList = OrderedList;
     if (ShuffledList.empty()) {
         ShowMessage(MessageKind::Error, GetText(200));
         return;
     }
     Shuffle();
-}
-
-void TFiles::ScanFolder(const QString& dir, std::set<platform::FolderIdentity>& visited) {
-    if (const auto identity = platform::IdentifyFolder(dir.toStdString())) {
-        if (!visited.insert(*identity).second) {
-            return;
-        }
-    }
-    QDirIterator entries(dir,
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        // Links are followed. Only regular files are photos: a named pipe, a socket or a
-        // device would block or never end when read.
-        const QFileInfo info = entries.fileInfo();
-        if (info.isDir()) {
-            if (Settings.subfolders) {
-                ScanFolder(dir + name + QDir::separator(), visited);
-            }
-        } else if (info.isFile() && IsPhotoFile(name)) {
-            OrderedList.push_back({dir + name, 0});
-            if (OrderedList.size() > size_t(SoftLimit)) {
-                return;
-            }
-        }
-    }
 }
 
 void TFiles::Shuffle() {

@@ -1,21 +1,12 @@
 #pragma once
 
+#include "photos/PhotoScan.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <set>
 #include <vector>
-
-namespace platform {
-struct FolderIdentity;
-}
-
-// One photo of the list: its full path and its orientation, 'H' or 'V' once read, else 0.
-struct PhotoEntry {
-    QString path;
-    char orientation = 0;
-};
 
 // Yields an integer from 0 to k - 1, and 0 for k = 0.
 using RandomSource = std::function<int(int k)>;
@@ -54,7 +45,6 @@ public:
     qint32 CurrentIndex = 0;
 
 private:
-    void ScanFolder(const QString& dir, std::set<platform::FolderIdentity>& visited);
     void Shuffle();
 
     RandomSource random;
