@@ -3,14 +3,40 @@
 #include "FilesUnit.h"
 #include "platform/Platform.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <set>
+#include <system_error>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::filesystem::file_time_type> ModificationTime(const QString& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path.toStdU16String(), error);
+    return error ? std::nullopt : std::optional(time);
+}
+
+// A folder changed within this time of its reading may change again without getting a
+// different time: FAT keeps 2 s steps, other file systems a clock tick.
+constexpr auto UnsureAge = 2s;
+
+FolderStamp StampOf(const QString& dir) {
+    const auto time = ModificationTime(dir);
+    if (!time) {
+        return {dir, -1};
+    }
+    if (std::chrono::abs(std::filesystem::file_time_type::clock::now() - *time) < UnsureAge) {
+        return {dir, UnsureTime};
+    }
+    return {dir, qint64(time->time_since_epoch().count())};
+}
 
 class TreeScan {
 public:
@@ -23,7 +49,7 @@ public:
             }
         }
         // Taken before reading, so that a change while the folder is read shows later.
-        result.folders.push_back({dir, FolderTime(dir)});
+        result.folders.push_back(StampOf(dir));
         QDirIterator entries(dir,
                              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (entries.hasNext()) {
@@ -71,6 +97,6 @@ ScanResult ScanPhotoTree(const QString& dir, bool subfolders, std::stop_token st
 }
 
 qint64 FolderTime(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    const auto time = ModificationTime(path);
+    return time ? qint64(time->time_since_epoch().count()) : -1;
 }

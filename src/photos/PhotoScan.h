@@ -11,7 +11,8 @@ struct PhotoEntry {
     char orientation = 0;
 };
 
-// A folder a scan entered, with its modification time just before it was read.
+// A folder a scan entered, with its modification time (FolderTime) just before it was read,
+// or UnsureTime when it had changed too shortly before for the time to tell a later change.
 struct FolderStamp {
     QString path;
     qint64 modified = -1;
@@ -31,5 +32,7 @@ struct ScanResult {
 // may run on any thread; ends soon after `stop` is requested.
 ScanResult ScanPhotoTree(const QString& dir, bool subfolders, std::stop_token stop = {});
 
-// A folder's modification time in milliseconds since the epoch; -1 when it cannot be read.
+// A folder's modification time in the file system's finest unit; -1 when it cannot be read.
 qint64 FolderTime(const QString& path);
+// Differs from every time FolderTime answers.
+constexpr qint64 UnsureTime = -2;
