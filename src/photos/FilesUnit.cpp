@@ -213,6 +213,13 @@ void TFiles::Shuffle() {
     }
 }
 
+QString TFiles::PeekPhoto(int step, char wanted) {
+    const qint32 index = CurrentIndex;
+    const QString result = NextPhoto(step, wanted);
+    CurrentIndex = index;
+    return result;
+}
+
 QString TFiles::NextPhoto(int step, char wanted) {
     QString result;
     if (Settings.modefile) {

@@ -48,6 +48,9 @@ public:
     // existing file or is the sample photo. With `skip`, passes over photos whose
     // orientation is not `wanted`.
     QString NextPhoto(int step, char wanted);
+    // What NextPhoto(step, wanted) would answer now, without moving. Orientations it reads
+    // stay cached.
+    QString PeekPhoto(int step, char wanted);
 
     // How many folders are followed through the system's notifications; the others are
     // polled. Takes effect at the next rebuild.

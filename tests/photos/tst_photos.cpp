@@ -503,6 +503,49 @@ private slots:
         }
     }
 
+    void peekAnswersWhatTheStepWould_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<char>("wanted");
+        QTest::addColumn<std::vector<int>>("steps");
+        const std::vector<int> forward(9, 1), backward(9, -1);
+        const std::vector<int> mixed{1, 0, -1, -1, 0, 1, 1, 1, -1, 1, 1, 1, 1, 1};
+        QTest::newRow("scan order, forward past the end") << false << false << 'H' << forward;
+        QTest::newRow("scan order, backward past the start") << false << false << 'H' << backward;
+        QTest::newRow("shuffled, mixed steps") << true << false << 'H' << mixed;
+        QTest::newRow("scan order, skipping portraits") << false << true << 'H' << mixed;
+        QTest::newRow("shuffled, skipping landscapes") << true << true << 'V' << mixed;
+        QTest::newRow("shuffled, skipping portraits backward") << true << true << 'H' << backward;
+    }
+    void peekAnswersWhatTheStepWould() {
+        QFETCH(bool, random);
+        QFETCH(bool, skip);
+        QFETCH(char, wanted);
+        QFETCH(std::vector<int>, steps);
+        writePhoto("h1.jpg", {30, 20});
+        writePhoto("v1.jpg", {20, 30});
+        writePhoto("h2.jpg", {30, 20});
+        writePhoto("sub/v2.jpg", {20, 30});
+        writePhoto("sub/h3.jpg", {30, 20});
+        WriteFile(photos() + "broken.jpg", "not a photo");
+        Settings.random = random;
+        Settings.skip = skip;
+        TFiles peeked(SeededRandom(5)), plain(SeededRandom(5));
+        peeked.Rebuild();
+        plain.Rebuild();
+        QVERIFY(QFile::remove(photos() + "h2.jpg"));  // still listed: answers the sample
+        for (int step : steps) {
+            const qint32 before = peeked.CurrentIndex;
+            const QString peek = peeked.PeekPhoto(step, wanted);
+            QCOMPARE(peeked.CurrentIndex, before);
+            QCOMPARE(peeked.PeekPhoto(step, wanted), peek);
+            const QString next = peeked.NextPhoto(step, wanted);
+            QCOMPARE(next, peek);
+            QCOMPARE(next, plain.NextPhoto(step, wanted));
+            QCOMPARE(peeked.CurrentIndex, plain.CurrentIndex);
+        }
+    }
+
     void startRebuildGivesTheListsOfRebuild() {
         for (int i = 0; i < 12; ++i) {
             writePhoto(QString("%1/p%2.jpg").arg(i % 3).arg(i));
