@@ -91,7 +91,10 @@ void TFiles::CollectScan() {
     }
     if (std::exchange(job, Job::None) == Job::Rebuild) {
         Install(std::move(finished->result));
-        emit listReady();
+        // Unless the message box's event loop saw a newer start, which will report itself.
+        if (job != Job::Rebuild) {
+            emit listReady();
+        }
         return;
     }
     const bool changed = Merge(std::move(finished->result.photos));
