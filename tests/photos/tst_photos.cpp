@@ -6,9 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDirIterator>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <set>
 
 #ifdef Q_OS_UNIX
@@ -16,6 +23,21 @@
 #endif
 
 Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+// The same numbers for every TFiles made with the same seed.
+RandomSource SeededRandom(unsigned seed) {
+    auto generator = std::make_shared<std::mt19937>(seed);
+    return [generator](int k) {
+        return k <= 0 ? 0 : std::uniform_int_distribution<int>(0, k - 1)(*generator);
+    };
+}
+
+// A wait for the worker or the file system's notices: bounded, never a measure of speed.
+constexpr int Patience = 10000;
+
+}  // namespace
 
 class TestPhotos : public QObject {
     Q_OBJECT
@@ -49,6 +71,34 @@ private:
         }
         files.ShuffledList = files.OrderedList;
         files.CurrentIndex = 0;
+    }
+
+    // Empty folders only, so that the scan walks them all without reaching the photo limit.
+    void makeBigTree(const QString& top) {
+        for (int i = 0; i < 60; ++i) {
+            for (int j = 0; j < 50; ++j) {
+                QVERIFY(QDir().mkpath(top + QString("%1/%2").arg(i).arg(j)));
+            }
+        }
+    }
+    // Folder times an hour old, so that only a real change gives a folder a new one.
+    void ageFolders() {
+        QStringList folders{photos()};
+        QDirIterator below(photos(), QDir::Dirs | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (below.hasNext()) {
+            folders << below.next();
+        }
+        for (const QString& folder : folders) {
+            const std::filesystem::path path(folder.toStdU16String());
+            std::error_code error;
+            std::filesystem::last_write_time(
+                path, std::filesystem::last_write_time(path) - std::chrono::hours(1), error);
+            QVERIFY2(!error, qPrintable(folder));
+        }
+    }
+    static QString NameOf(const PhotoEntry& entry) {
+        return QDir::fromNativeSeparators(entry.path).section(QLatin1Char('/'), -1);
     }
 
 private slots:
@@ -451,6 +501,337 @@ private slots:
             const int r = random(3);
             QVERIFY(r >= 0 && r < 3);
         }
+    }
+
+    void peekAnswersWhatTheStepWould_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<char>("wanted");
+        QTest::addColumn<std::vector<int>>("steps");
+        const std::vector<int> forward(9, 1), backward(9, -1);
+        const std::vector<int> mixed{1, 0, -1, -1, 0, 1, 1, 1, -1, 1, 1, 1, 1, 1};
+        QTest::newRow("scan order, forward past the end") << false << false << 'H' << forward;
+        QTest::newRow("scan order, backward past the start") << false << false << 'H' << backward;
+        QTest::newRow("shuffled, mixed steps") << true << false << 'H' << mixed;
+        QTest::newRow("scan order, skipping portraits") << false << true << 'H' << mixed;
+        QTest::newRow("shuffled, skipping landscapes") << true << true << 'V' << mixed;
+        QTest::newRow("shuffled, skipping portraits backward") << true << true << 'H' << backward;
+    }
+    void peekAnswersWhatTheStepWould() {
+        QFETCH(bool, random);
+        QFETCH(bool, skip);
+        QFETCH(char, wanted);
+        QFETCH(std::vector<int>, steps);
+        writePhoto("h1.jpg", {30, 20});
+        writePhoto("v1.jpg", {20, 30});
+        writePhoto("h2.jpg", {30, 20});
+        writePhoto("sub/v2.jpg", {20, 30});
+        writePhoto("sub/h3.jpg", {30, 20});
+        WriteFile(photos() + "broken.jpg", "not a photo");
+        Settings.random = random;
+        Settings.skip = skip;
+        TFiles peeked(SeededRandom(5)), plain(SeededRandom(5));
+        peeked.Rebuild();
+        plain.Rebuild();
+        QVERIFY(QFile::remove(photos() + "h2.jpg"));  // still listed: answers the sample
+        for (int step : steps) {
+            const qint32 before = peeked.CurrentIndex;
+            const QString peek = peeked.PeekPhoto(step, wanted);
+            QCOMPARE(peeked.CurrentIndex, before);
+            QCOMPARE(peeked.PeekPhoto(step, wanted), peek);
+            const QString next = peeked.NextPhoto(step, wanted);
+            QCOMPARE(next, peek);
+            QCOMPARE(next, plain.NextPhoto(step, wanted));
+            QCOMPARE(peeked.CurrentIndex, plain.CurrentIndex);
+        }
+    }
+
+    void startRebuildGivesTheListsOfRebuild() {
+        for (int i = 0; i < 12; ++i) {
+            writePhoto(QString("%1/p%2.jpg").arg(i % 3).arg(i));
+        }
+        writePhoto("top.jpg");
+        MessageRecorder messages;
+        TFiles now(SeededRandom(11)), later(SeededRandom(11));
+        now.Rebuild();
+        QSignalSpy ready(&later, &TFiles::listReady);
+        QVERIFY(!later.ListPending());
+        later.StartRebuild();
+        QVERIFY(later.ListPending());
+        // The scan has its own copies of the folder and the options.
+        Settings.folder = root() + "gone";
+        Settings.subfolders = false;
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, Patience);
+        QVERIFY(!later.ListPending());
+        QCOMPARE(Paths(later.OrderedList), Paths(now.OrderedList));
+        QCOMPARE(Paths(later.ShuffledList), Paths(now.ShuffledList));
+        QCOMPARE(later.OrderedList.size(), size_t(13));
+        QCOMPARE(later.CurrentIndex, 0);
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    void startRebuildReportsAFolderWithoutPhotosOnce_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("subfolders");
+        QTest::newRow("an empty folder") << "empty" << true;
+        QTest::newRow("a missing folder") << "gone" << true;
+        QTest::newRow("photos only below, without sub-folders") << "photos" << false;
+    }
+    void startRebuildReportsAFolderWithoutPhotosOnce() {
+        QFETCH(QString, folder);
+        QFETCH(bool, subfolders);
+        writePhoto("sub/a.jpg");
+        QVERIFY(QDir().mkpath(root() + "empty"));
+        Settings.folder = root() + folder;
+        Settings.subfolders = subfolders;
+        MessageRecorder messages;
+        TFiles files;
+        qsizetype boxesAtSignal = -1;
+        connect(&files, &TFiles::listReady, this,
+                [&] { boxesAtSignal = messages.messages.size(); });
+        files.StartRebuild();
+        QVERIFY(messages.messages.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!files.ListPending(), Patience);
+        QCOMPARE(boxesAtSignal, 1);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages[0].kind, MessageKind::Error);
+        QCOMPARE(messages.messages[0].text,
+                 QStringLiteral("There are not images in Selected Folder:\r\n"));
+        QVERIFY(files.OrderedList.empty());
+        QVERIFY(files.ShuffledList.empty());
+        QCOMPARE(files.NextPhoto(1, 'H'), TFiles::SampleFile());
+    }
+
+    void onlyTheNewestRequestIsInstalled() {
+        makeBigTree(root() + "big/");
+        WriteImage(root() + "big/59/49/deep.jpg", QuadrantImage({8, 8}));
+        writePhoto("one/a.jpg");
+        writePhoto("two/b.jpg");
+        writePhoto("two/c.jpg");
+        MessageRecorder messages;
+        TFiles files;
+        QSignalSpy ready(&files, &TFiles::listReady);
+        const auto names = [&] {
+            QStringList listed;
+            for (const PhotoEntry& entry : files.OrderedList) {
+                listed << NameOf(entry);
+            }
+            listed.sort();
+            return listed;
+        };
+
+        Settings.folder = root() + "big";
+        files.StartRebuild();
+        Settings.folder = photos() + "two";
+        files.StartRebuild();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, Patience);
+        QCOMPARE(names(), QStringList({"b.jpg", "c.jpg"}));
+
+        // A synchronous rebuild ends a started one too.
+        Settings.folder = root() + "big";
+        files.StartRebuild();
+        Settings.folder = photos() + "one";
+        files.Rebuild();
+        QVERIFY(!files.ListPending());
+        QCOMPARE(names(), QStringList({"a.jpg"}));
+        Settings.folder = photos() + "two";
+        files.StartRebuild();
+        QTRY_VERIFY_WITH_TIMEOUT(!files.ListPending(), Patience);
+        QCOMPARE(ready.count(), 2);
+        QCOMPARE(names(), QStringList({"b.jpg", "c.jpg"}));
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    void destroyingTheListEndsItsScanAndItsFollowing() {
+        makeBigTree(root() + "big/");
+        writePhoto("a.jpg");
+        MessageRecorder messages;
+        Settings.folder = root() + "big";
+        auto files = std::make_unique<TFiles>();
+        files->StartRebuild();
+        QVERIFY(files->ListPending());
+        files.reset();
+        Settings.folder = photos();
+        files = std::make_unique<TFiles>();
+        files->Rebuild();
+        files->StartRescan();
+        files.reset();
+        // Nothing of theirs arrives later: the big tree, which holds no photo, would be reported.
+        QCoreApplication::processEvents();
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    // Rows name the current photo, or "" for the last of the active list; "current" among the
+    // removed ones is the current photo.
+    void rescanMergesKeepingTheCurrentPhoto_data() {
+        QTest::addColumn<bool>("random");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("atFront");
+        QTest::newRow("scan order, a photo added")
+            << false << QStringList{"n1.jpg"} << QStringList{} << "c.jpg" << true;
+        QTest::newRow("scan order, photos added in a new sub-folder")
+            << false << QStringList{"sub/n1.jpg", "sub/n2.jpg"} << QStringList{} << "c.jpg"
+            << false;
+        QTest::newRow("shuffled, photos added")
+            << true << QStringList{"n1.jpg", "n2.jpg"} << QStringList{} << "d.jpg" << true;
+        QTest::newRow("shuffled, a photo added, others removed")
+            << true << QStringList{"n1.jpg"} << QStringList{"a.jpg", "f.jpg"} << "c.jpg" << false;
+        QTest::newRow("scan order, the current photo removed")
+            << false << QStringList{} << QStringList{"c.jpg", "e.jpg"} << "c.jpg" << true;
+        QTest::newRow("shuffled, the current photo removed, one added")
+            << true << QStringList{"n1.jpg"} << QStringList{"c.jpg"} << "c.jpg" << true;
+        QTest::newRow("scan order, the last photo current and removed")
+            << false << QStringList{} << QStringList{"current", "b.jpg"} << "" << true;
+        QTest::newRow("shuffled, the last photo current and removed")
+            << true << QStringList{} << QStringList{"current"} << "" << true;
+    }
+    void rescanMergesKeepingTheCurrentPhoto() {
+        QFETCH(bool, random);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, removed);
+        QFETCH(QString, current);
+        QFETCH(bool, atFront);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) {
+            writePhoto(name);
+        }
+        Settings.random = random;
+        bool scripted = false;
+        const RandomSource seeded = SeededRandom(3);
+        TFiles files([&](int k) { return scripted ? (atFront ? 0 : k - 1) : seeded(k); });
+        files.Rebuild();
+        // Marks that tell each list's cached orientations apart.
+        for (PhotoEntry& entry : files.OrderedList) {
+            entry.orientation = 'V';
+        }
+        for (PhotoEntry& entry : files.ShuffledList) {
+            entry.orientation = 'H';
+        }
+        const std::vector<PhotoEntry>& active = random ? files.ShuffledList : files.OrderedList;
+        files.CurrentIndex = int(active.size()) - 1;
+        for (size_t i = 0; i < active.size(); ++i) {
+            if (NameOf(active[i]) == current) {
+                files.CurrentIndex = int(i);
+            }
+        }
+        const qint32 indexBefore = files.CurrentIndex;
+        const QString currentPath = active[size_t(indexBefore)].path;
+        QStringList gone;
+        for (const QString& name : removed) {
+            gone << (name == "current" ? QDir::fromNativeSeparators(currentPath) : photos() + name);
+            QVERIFY(QFile::remove(gone.last()));
+        }
+        QStringList survivors = Paths(files.ShuffledList);
+        for (const QString& path : gone) {
+            survivors.removeAll(path);
+        }
+        QStringList addedPaths;
+        for (const QString& name : added) {
+            writePhoto(name);
+            addedPaths << photos() + name;
+        }
+        addedPaths.sort();
+
+        scripted = true;
+        MessageRecorder messages;
+        QSignalSpy changed(&files, &TFiles::listChanged);
+        files.StartRescan();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, Patience);
+
+        TFiles fresh;
+        fresh.Rebuild();
+        QCOMPARE(Paths(files.OrderedList), Paths(fresh.OrderedList));
+        for (const PhotoEntry& entry : files.OrderedList) {
+            const bool isNew = addedPaths.contains(QDir::fromNativeSeparators(entry.path));
+            QCOMPARE(entry.orientation, isNew ? '\0' : 'V');
+        }
+        for (const PhotoEntry& entry : files.ShuffledList) {
+            const bool isNew = addedPaths.contains(QDir::fromNativeSeparators(entry.path));
+            QCOMPARE(entry.orientation, isNew ? '\0' : 'H');
+        }
+        // The shuffled order stays; the new photos go where the draws put them.
+        const QStringList shuffled = Paths(files.ShuffledList);
+        const qsizetype n = added.size();
+        QStringList newPart = atFront ? shuffled.mid(0, n) : shuffled.mid(shuffled.size() - n);
+        const QStringList oldPart =
+            atFront ? shuffled.mid(n) : shuffled.mid(0, shuffled.size() - n);
+        newPart.sort();
+        QCOMPARE(newPart, addedPaths);
+        QCOMPARE(oldPart, survivors);
+
+        const std::vector<PhotoEntry>& now = random ? files.ShuffledList : files.OrderedList;
+        if (gone.contains(QDir::fromNativeSeparators(currentPath))) {
+            QCOMPARE(files.CurrentIndex, std::min(indexBefore, qint32(now.size()) - 1));
+        } else {
+            QCOMPARE(now[size_t(files.CurrentIndex)].path, currentPath);
+        }
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    void aFolderEmptiedLaterShowsNoMessage() {
+        writePhoto("a.jpg");
+        writePhoto("sub/b.jpg");
+        TFiles files;
+        files.Rebuild();
+        files.NextPhoto(1, 'H');
+        QVERIFY(QFile::remove(photos() + "a.jpg"));
+        QVERIFY(QFile::remove(photos() + "sub/b.jpg"));
+        MessageRecorder messages;
+        QSignalSpy changed(&files, &TFiles::listChanged);
+        files.StartRescan();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, Patience);
+        QVERIFY(files.OrderedList.empty());
+        QVERIFY(files.ShuffledList.empty());
+        QCOMPARE(files.CurrentIndex, 0);
+        QCOMPARE(files.NextPhoto(1, 'H'), TFiles::SampleFile());
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    // A negative limit keeps the default.
+    void photosJoinAndLeaveWhileTheProgramRuns_data() {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("notified by the system") << -1;
+        QTest::newRow("the top folder notified, the rest polled") << 1;
+        QTest::newRow("only polled") << 0;
+    }
+    void photosJoinAndLeaveWhileTheProgramRuns() {
+        QFETCH(int, limit);
+        writePhoto("a.jpg");
+        writePhoto("sub/b.jpg");
+        writePhoto("sub/c.jpg");
+        ageFolders();
+        Settings.random = true;
+        MessageRecorder messages;
+        TFiles files;
+        if (limit >= 0) {
+            files.SetWatchLimit(limit);
+        }
+        files.Rebuild();
+        const QString current = files.NextPhoto(1, 'H');
+        const auto listed = [&](const QString& path) {
+            return Paths(files.OrderedList).contains(path) &&
+                   Paths(files.ShuffledList).contains(path);
+        };
+
+        QVERIFY(QFile::copy(photos() + "a.jpg", photos() + "sub/new.jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(photos() + "sub/new.jpg"), Patience);
+        QCOMPARE(files.NextPhoto(0, 'H'), current);
+
+        const QString other =
+            photos() + (current.endsWith("b.jpg") ? QString("sub/c.jpg") : QString("sub/b.jpg"));
+        QVERIFY(QFile::remove(other));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(other), Patience);
+        QCOMPARE(files.NextPhoto(0, 'H'), current);
+
+        // A new folder shows as a change of its parent, and is followed from then on.
+        writePhoto("sub/new folder/d.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(listed(photos() + "sub/new folder/d.jpg"), Patience);
+        writePhoto("sub/new folder/e.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(listed(photos() + "sub/new folder/e.jpg"), Patience);
+        QCOMPARE(files.OrderedList.size(), size_t(5));
+        QCOMPARE(files.NextPhoto(0, 'H'), current);
+        QVERIFY(messages.messages.isEmpty());
     }
 };
 
