@@ -27,6 +27,9 @@ struct UprightQuadrants {
     QStringList corners;
 };
 
+// How a test JPEG lays out its scans.
+enum class Scans { One, Progressive, OnePerComponent };
+
 class TestImaging : public QObject {
     Q_OBJECT
 
@@ -116,35 +119,47 @@ private slots:
         QCOMPARE(ImageSize(file), QSize());
     }
 
-    // A progressive JPEG is decoded through a buffer of all its coefficients, at any scale;
-    // the header alone says how large, so a few hundred bytes could ask for gigabytes.
+    // A progressive JPEG, or one whose first scan lacks a component, is decoded through a
+    // buffer of all its coefficients, at any scale; the header alone says how large, so a few
+    // hundred bytes could ask for gigabytes.
     void coefficientBufferIsBounded_data() {
-        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<int>("scans");
         QTest::addColumn<bool>("grey");
         QTest::addColumn<QSize>("claimed");
         QTest::addColumn<qint64>("coefficientBytes");
         QTest::newRow("progressive grey claiming 15800 x 15800")
-            << true << true << QSize(15800, 15800) << qint64(1975) * 1975 * 128;
+            << int(Scans::Progressive) << true << QSize(15800, 15800) << qint64(1975) * 1975 * 128;
         QTest::newRow("progressive colour claiming 12000 x 9000, halved chroma")
-            << true << false << QSize(12000, 9000)
+            << int(Scans::Progressive) << false << QSize(12000, 9000)
             << (qint64(1500) * 1126 + 2 * qint64(750) * 563) * 128;
         QTest::newRow("progressive colour claiming 5000 x 4000, admitted")
-            << true << false << QSize(5000, 4000) << (qint64(626) * 500 + 2 * 313 * 250) * 128;
+            << int(Scans::Progressive) << false << QSize(5000, 4000)
+            << (qint64(626) * 500 + 2 * 313 * 250) * 128;
+        QTest::newRow("a scan per colour component claiming 12000 x 9000, halved chroma")
+            << int(Scans::OnePerComponent) << false << QSize(12000, 9000)
+            << (qint64(1500) * 1126 + 2 * qint64(750) * 563) * 128;
+        QTest::newRow("a scan per colour component claiming 5000 x 4000, admitted")
+            << int(Scans::OnePerComponent) << false << QSize(5000, 4000)
+            << (qint64(626) * 500 + 2 * 313 * 250) * 128;
         QTest::newRow("baseline claiming 15800 x 15800 needs no such buffer")
-            << false << true << QSize(15800, 15800) << qint64(0);
+            << int(Scans::One) << true << QSize(15800, 15800) << qint64(0);
     }
     void coefficientBufferIsBounded() {
-        QFETCH(bool, progressive);
+        QFETCH(int, scans);
         QFETCH(bool, grey);
         QFETCH(QSize, claimed);
         QFETCH(qint64, coefficientBytes);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(progressive);
         const QImage photo = PhotoLikeImage({64, 48});
-        QVERIFY(writer.write(grey ? photo.convertToFormat(QImage::Format_Grayscale8) : photo));
+        QByteArray jpeg;
+        if (Scans(scans) == Scans::OnePerComponent) {
+            jpeg = EncodeScanPerComponentJpeg(photo);
+        } else {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(Scans(scans) == Scans::Progressive);
+            QVERIFY(writer.write(grey ? photo.convertToFormat(QImage::Format_Grayscale8) : photo));
+        }
         const QString file = path("claims.jpg");
         WriteFile(file, WithClaimedSize(jpeg, claimed.width(), claimed.height()));
 
