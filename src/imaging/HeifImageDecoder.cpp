@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -235,7 +236,8 @@ std::optional<Colours> DescribePlanes(const heif_image_handle* handle, const hei
 }
 
 // Averages every block of `factor` x `factor` stored pixels of `area` into one RGB pixel,
-// from pieces of the picture (tiles, or the whole picture) added in any order.
+// from pieces of the picture (tiles, or the whole picture) added in any order and from any
+// thread; pieces must not overlap.
 class Reducer {
 public:
     Reducer(const QRect& area, int factor, const QSize& picture)
@@ -245,8 +247,21 @@ public:
           width((area.width() + factor - 1) / factor),
           height((area.height() + factor - 1) / factor),
           image(width, height, QImage::Format_RGB32) {
-        if (factor > 1 && !image.isNull()) {
-            sums.assign(size_t(width) * size_t(height) * 4, 0.0f);
+        if (image.isNull()) {
+            return;
+        }
+        // Taken here once: QImage::scanLine may detach, which is no call for several threads.
+        pixels = reinterpret_cast<QRgb*>(image.bits());
+        pixelsPerLine = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        if (factor > 1) {
+            sums.assign(size_t(width) * size_t(height) * 4, 0);
+            // Whole units, so that the sums are the same in any order of the pieces: as fine
+            // as a block's sum of colours under 1024 times its weight leaves room in 31 bits.
+            int weightBits = 0;
+            while ((qint64(1) << weightBits) < qint64(factor) * factor) {
+                ++weightBits;
+            }
+            unitsPerColour = std::ldexp(1.0, 20 - weightBits);
         }
     }
 
@@ -264,10 +279,12 @@ public:
         const int oy1 = (inside.bottom() - area.y()) / factor;
         const int ox0 = (inside.left() - area.x()) / factor;
         const int ox1 = (inside.right() - area.x()) / factor;
+        // A row of sums is gathered without the lock; only adding it takes the lock.
+        std::vector<qint32> row(factor > 1 ? size_t(ox1 - ox0 + 1) * 4 : 0);
         for (int oy = oy0; oy <= oy1; ++oy) {
             const int y0 = std::max(area.y() + oy * factor, inside.top());
             const int y1 = std::min(area.y() + (oy + 1) * factor, inside.bottom() + 1);
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(oy));
+            QRgb* line = pixels + qsizetype(oy) * pixelsPerLine;
             for (int ox = ox0; ox <= ox1; ++ox) {
                 const int x0 = std::max(area.x() + ox * factor, inside.left());
                 const int x1 = std::min(area.x() + (ox + 1) * factor, inside.right() + 1);
@@ -277,23 +294,33 @@ public:
                     line[ox] = qRgb(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]));
                     continue;
                 }
-                const float weight = float((x1 - x0) * (y1 - y0));
-                float* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
-                for (int i = 0; i < 3; ++i) {
-                    sum[i] += float(c[size_t(i)]) * weight;
+                const int weight = (x1 - x0) * (y1 - y0);
+                qint32* sum = &row[size_t(ox - ox0) * 4];
+                for (size_t i = 0; i < 3; ++i) {
+                    sum[i] = qint32(
+                        std::lround(std::clamp(c[i], -1024.0, 1023.0) * weight * unitsPerColour));
                 }
-                sum[3] += weight;
+                sum[3] = weight;
+            }
+            if (factor > 1) {
+                const std::lock_guard lock(sumsLock);
+                qint32* into = &sums[(size_t(oy) * size_t(width) + size_t(ox0)) * 4];
+                for (size_t i = 0; i < row.size(); ++i) {
+                    into[i] += row[i];
+                }
             }
         }
     }
 
+    // The result, once every piece is added.
     QImage finish() {
         for (int oy = 0; oy < height && factor > 1; ++oy) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(oy));
+            QRgb* line = pixels + qsizetype(oy) * pixelsPerLine;
             for (int ox = 0; ox < width; ++ox) {
-                const float* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
-                const float w = std::max(sum[3], 1.0f);
-                line[ox] = qRgb(ToByte(sum[0] / w), ToByte(sum[1] / w), ToByte(sum[2] / w));
+                const qint32* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
+                const double units = std::max(sum[3], 1) * unitsPerColour;
+                line[ox] =
+                    qRgb(ToByte(sum[0] / units), ToByte(sum[1] / units), ToByte(sum[2] / units));
             }
         }
         return std::move(image);
@@ -308,7 +335,11 @@ private:
     int width;
     int height;
     QImage image;
-    std::vector<float> sums;  // red, green, blue and weight of each pixel
+    QRgb* pixels = nullptr;
+    qsizetype pixelsPerLine = 0;
+    double unitsPerColour = 1;
+    std::mutex sumsLock;
+    std::vector<qint32> sums;  // red, green and blue times weight, and the weight of each pixel
 };
 
 HeifPtr<const heif_image> Decode(const heif_image_handle* handle, bool turned,
