@@ -1,19 +1,24 @@
 // HEIF, HEIC and AVIF through libheif. Pictures are decoded in their own colour planes, without
 // the container's turn, and reduced and converted to RGB in one pass over the part that is
-// shown. A grid (how phones store large photos) is decoded one tile at a time, and only the
-// tiles under the part shown: a 48-megapixel photo never exists in memory at full size. A single
-// AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
+// shown. A grid (how phones store large photos) is decoded one tile at a time on each core,
+// and only the tiles under the part shown: a 48-megapixel photo never exists in memory at full
+// size. A single AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
 
 #include "HeifContainer.h"
 #include "HeifLibraries.h"
 #include "ImageDecoder.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace imaging {
@@ -459,12 +464,12 @@ std::optional<Colours> DescribeAv1Planes(const Dav1dPicture& picture,
 
 enum class Av1Decoding { Added, DecodedOnly, Refused };
 
-// Decodes a coded AV1 picture with dav1d itself and, when `add` and this reader describes it,
-// adds it to the result at `piece`. Through libheif the same picture needs four times its
-// pixels at the peak: libheif copies dav1d's picture and converts the copy; here dav1d's own
-// picture is read.
+// Decodes a coded AV1 picture with dav1d itself, on `threads` threads (0: one per core), and,
+// when `add` and this reader describes it, adds it to the result at `piece`. Through libheif the
+// same picture needs four times its pixels at the peak: libheif copies dav1d's picture and converts
+// the copy; here dav1d's own picture is read.
 Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* handle,
-                          const QRect& piece, bool add, Reducer& result) {
+                          const QRect& piece, bool add, int threads, Reducer& result) {
     const Dav1d* dav1d = LoadedDav1d();
     if (!dav1d) {
         return Av1Decoding::DecodedOnly;  // libheif may still have a decoder
@@ -475,6 +480,7 @@ Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* hand
     Dav1dSettings settings;
     dav1d->dav1d_default_settings(&settings);
     settings.max_frame_delay = 1;  // one picture: nothing to gain from frames in flight
+    settings.n_threads = threads;
     settings.all_layers = 0;
     settings.frame_size_limit = unsigned(MaxWholePictureBytes / 3);
     settings.logger.callback = nullptr;  // a damaged file is refused without a word
@@ -518,7 +524,8 @@ Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* hand
 
 class HeifImageDecoder final : public ImageDecoder {
 public:
-    explicit HeifImageDecoder(std::unique_ptr<PhotoFile> opened) : file(std::move(opened)) {
+    HeifImageDecoder(std::unique_ptr<PhotoFile> opened, int threads)
+        : file(std::move(opened)), threads(threads) {
         // A file whose boxes this reader cannot take apart is not handed to libheif either:
         // libheif reads damaged boxes leniently and decodes what they point at.
         if (!container.read(*file)) {
@@ -588,17 +595,21 @@ public:
 
 private:
     bool AddWhole(Reducer& result) {
-        return AddCoded(*container.primary(), handle.get(), libheifTurns,
-                        QRect({0, 0}, info.storedSize), result);
+        const HeifItem& item = *container.primary();
+        const QByteArray coded =
+            item.type == "av01" ? container.itemData(*file, item) : QByteArray();
+        return AddCoded(item, coded, handle.get(), libheifTurns, QRect({0, 0}, info.storedSize), 0,
+                        result);
     }
 
-    // An AV1 picture goes to dav1d first: libheif (1.15) loses dav1d's input when dav1d refuses
-    // it, and needs more memory. libheif gets what dav1d
-    // decoded but this reader cannot take as it is: a picture libheif crops, a rare layout.
-    bool AddCoded(const HeifItem& item, const heif_image_handle* coded, bool turned,
-                  const QRect& piece, Reducer& result) {
+    // An AV1 picture (`coded`) goes to dav1d first: libheif (1.15) loses dav1d's input when
+    // dav1d refuses it, and needs more memory. libheif gets what dav1d decoded but this reader
+    // cannot take as it is: a picture libheif crops, a rare layout.
+    static bool AddCoded(const HeifItem& item, const QByteArray& coded,
+                         const heif_image_handle* handle, bool turned, const QRect& piece,
+                         int av1Threads, Reducer& result) {
         if (item.type == "av01") {
-            switch (AddAv1Picture(container.itemData(*file, item), coded, piece, !turned, result)) {
+            switch (AddAv1Picture(coded, handle, piece, !turned, av1Threads, result)) {
                 case Av1Decoding::Added:
                     return true;
                 case Av1Decoding::Refused:
@@ -607,40 +618,83 @@ private:
                     break;
             }
         }
-        return AddPicture(coded, turned, piece, result);
+        return AddPicture(handle, turned, piece, result);
     }
 
-    // Each tile under the result on its own: copied out as a file of its own for libheif, which
-    // reads its properties.
+    // The tiles under the result, on as many threads as there are cores, each thread with one
+    // tile at a time: the memory of a tile's decode per thread, whatever the photo's size.
     bool AddTiles(Reducer& result) {
         const QSize tile = grid->tileSize;
+        std::vector<QRect> pieces;
         for (int row = 0; row < grid->rows; ++row) {
             for (int column = 0; column < grid->columns; ++column) {
-                const QRect piece(QPoint(column * tile.width(), row * tile.height()), tile);
-                if (!piece.intersects(result.covered())) {
-                    continue;
-                }
-                const HeifItem* item =
-                    container.item(grid->tiles[size_t(row) * size_t(grid->columns) + column]);
-                const QByteArray bytes =
-                    item ? container.singleItemFile(*file, *item) : QByteArray();
-                HeifPtr<heif_context> tileContext(Heif().heif_context_alloc());
-                heif_image_handle* raw = nullptr;
-                if (bytes.isEmpty() || !tileContext ||
-                    Heif().heif_context_read_from_memory_without_copy(
-                              tileContext.get(), bytes.constData(), size_t(bytes.size()), nullptr)
-                            .code != heif_error_Ok ||
-                    Heif().heif_context_get_primary_image_handle(tileContext.get(), &raw).code !=
-                        heif_error_Ok) {
-                    return false;
-                }
-                const HeifPtr<const heif_image_handle> tileHandle(raw);
-                if (!AddCoded(*item, tileHandle.get(), false, piece, result)) {
-                    return false;
-                }
+                pieces.emplace_back(QPoint(column * tile.width(), row * tile.height()), tile);
             }
         }
-        return true;
+        std::vector<size_t> wanted;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].intersects(result.covered())) {
+                wanted.push_back(i);
+            }
+        }
+        const size_t count =
+            std::min(wanted.size(),
+                     size_t(threads > 0 ? threads : std::max(1, QThread::idealThreadCount())));
+        // Tiles that share the cores get one dav1d thread each.
+        const int av1Threads = count > 1 ? 1 : 0;
+        std::mutex fileLock;
+        std::atomic<size_t> next = 0;
+        std::atomic<bool> failed = false;
+        const auto work = [&] {
+            for (size_t i = next++; i < wanted.size() && !failed; i = next++) {
+                if (!AddTile(wanted[i], pieces[wanted[i]], fileLock, av1Threads, result)) {
+                    failed = true;
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (size_t i = 1; i < count; ++i) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // the threads that did start take the rest
+                }
+            }
+            work();
+        }
+        return !failed;
+    }
+
+    // One tile, copied out as a file of its own for libheif, which reads its properties. The
+    // photo file is read by one thread at a time.
+    bool AddTile(size_t index, const QRect& piece, std::mutex& fileLock, int av1Threads,
+                 Reducer& result) {
+        const HeifItem* item = container.item(grid->tiles[index]);
+        if (!item) {
+            return false;
+        }
+        QByteArray bytes;
+        QByteArray coded;
+        {
+            const std::lock_guard lock(fileLock);
+            bytes = container.singleItemFile(*file, *item);
+            if (item->type == "av01") {
+                coded = container.itemData(*file, *item);
+            }
+        }
+        HeifPtr<heif_context> tileContext(Heif().heif_context_alloc());
+        heif_image_handle* raw = nullptr;
+        if (bytes.isEmpty() || !tileContext ||
+            Heif().heif_context_read_from_memory_without_copy(tileContext.get(), bytes.constData(),
+                                                              size_t(bytes.size()), nullptr)
+                    .code != heif_error_Ok ||
+            Heif().heif_context_get_primary_image_handle(tileContext.get(), &raw).code !=
+                heif_error_Ok) {
+            return false;
+        }
+        const HeifPtr<const heif_image_handle> tileHandle(raw);
+        return AddCoded(*item, coded, tileHandle.get(), false, piece, av1Threads, result);
     }
 
     // Declared first: libheif reads through it until the context and handle are gone.
@@ -651,15 +705,16 @@ private:
     HeifPtr<const heif_image_handle> handle;
     ImageHeader info;
     bool libheifTurns = false;
+    int threads = 0;  // tiles decoded at once; 0: one per core
 };
 
 }  // namespace
 
-std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file) {
+std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file, int threads) {
     if (!LoadedLibheif()) {
         return nullptr;
     }
-    return std::make_unique<HeifImageDecoder>(std::move(file));
+    return std::make_unique<HeifImageDecoder>(std::move(file), threads);
 }
 
 }  // namespace imaging

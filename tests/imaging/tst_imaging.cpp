@@ -1,4 +1,5 @@
 #include "imaging/HeifContainer.h"
+#include "imaging/ImageDecoder.h"
 #include "imaging/Imaging.h"
 #include "support/ImageSupport.h"
 #include "support/TestSupport.h"
@@ -482,6 +483,82 @@ private slots:
 
         const Difference d = CompareImages(fast, reference);
         QVERIFY2(d.mean < 3.0, qPrintable(QString::number(d.mean)));
+    }
+
+    // A grid's tiles are decoded on several threads at once: the picture is the same as when
+    // they are decoded one after another, in any reduction, including the pixels that average
+    // stored pixels of two or four tiles.
+    void gridTilesInParallelMatchOneByOne_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("needed");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("HEIC grid, whole at full size")
+            << "photo-grid.heic" << QRect(0, 0, 600, 400) << QSize(600, 400) << QSize(600, 400);
+        QTest::newRow("HEIC grid, a third of a part with unaligned edges")
+            << "photo-grid.heic" << QRect(37, 21, 500, 350) << QSize(166, 116) << QSize(167, 117);
+        QTest::newRow("HEIC grid, a seventh: blocks across tile corners")
+            << "photo-grid.heic" << QRect(0, 0, 600, 400) << QSize(85, 57) << QSize(86, 58);
+        QTest::newRow("AVIF grid, halved from odd coordinates")
+            << "photo-grid.avif" << QRect(1, 1, 598, 398) << QSize(299, 199) << QSize(299, 199);
+    }
+    void gridTilesInParallelMatchOneByOne() {
+        QFETCH(QString, name);
+        QFETCH(QRect, area);
+        QFETCH(QSize, needed);
+        QFETCH(QSize, decoded);
+        SKIP_UNLESS_WRITABLE(name);
+        const QString file = path(name);
+        WriteImage(file, PhotoLikeImage({600, 400}));
+        const auto decode = [&](int threads) {
+            auto opened = std::make_unique<PhotoFile>();
+            opened->setFileName(file);
+            if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                return StoredPart{};
+            }
+            const auto decoder = NewHeifImageDecoder(std::move(opened), threads);
+            return decoder && decoder->header().isValid() ? decoder->decode(area, needed)
+                                                          : StoredPart{};
+        };
+        const StoredPart oneByOne = decode(1);
+        QCOMPARE(oneByOne.image.size(), decoded);
+        const StoredPart parallel = decode(4);
+        QCOMPARE(parallel.area, oneByOne.area);
+        QCOMPARE(parallel.image, oneByOne.image);
+    }
+
+    // Photos are decoded on worker threads, a prefetch beside the photo shown: two grid photos
+    // decoded at once both come out as they do alone.
+    void twoGridPhotosDecodeAtOnce() {
+        SKIP_UNLESS_WRITABLE("photo-grid.heic");
+        const QString wide = path("wide-grid.heic");
+        const QString tall = path("tall-grid.heic");
+        WriteImage(wide, PhotoLikeImage({640, 480}, 1));
+        WriteImage(tall, PhotoLikeImage({480, 640}, 2), 6);
+        const auto decodeWide = [&] { return DecodeImage(wide); };
+        const auto decodeTall = [&] {
+            return DecodeImagePart(tall, QRectF(30, 50, 500, 400), QSize(125, 100)).image;
+        };
+        const QImage wideAlone = decodeWide();
+        const QImage tallAlone = decodeTall();
+        QCOMPARE(wideAlone.size(), QSize(640, 480));
+        QVERIFY(!tallAlone.isNull());
+        for (int round = 0; round < 3; ++round) {
+            std::promise<void> go;
+            // Both wait at the gate, so that their decodes overlap.
+            const std::shared_future<void> gate = go.get_future().share();
+            const auto together = [&](const auto& decode) {
+                return std::async(std::launch::async, [gate, decode] {
+                    gate.wait();
+                    return decode();
+                });
+            };
+            auto first = together(decodeWide);
+            auto second = together(decodeTall);
+            go.set_value();
+            QCOMPARE(first.get(), wideAlone);
+            QCOMPARE(second.get(), tallAlone);
+        }
     }
 
     void newImage_data() {
