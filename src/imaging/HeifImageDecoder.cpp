@@ -1,18 +1,24 @@
 // HEIF, HEIC and AVIF through libheif. Pictures are decoded in their own colour planes, without
 // the container's turn, and reduced and converted to RGB in one pass over the part that is
-// shown. A grid (how phones store large photos) is decoded one tile at a time, and only the
-// tiles under the part shown: a 48-megapixel photo never exists in memory at full size. A single
-// AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
+// shown. A grid (how phones store large photos) is decoded one tile at a time on each core,
+// and only the tiles under the part shown: a 48-megapixel photo never exists in memory at full
+// size. A single AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
 
 #include "HeifContainer.h"
 #include "HeifLibraries.h"
 #include "ImageDecoder.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace imaging {
@@ -235,7 +241,8 @@ std::optional<Colours> DescribePlanes(const heif_image_handle* handle, const hei
 }
 
 // Averages every block of `factor` x `factor` stored pixels of `area` into one RGB pixel,
-// from pieces of the picture (tiles, or the whole picture) added in any order.
+// from pieces of the picture (tiles, or the whole picture) added in any order and from any
+// thread; pieces must not overlap.
 class Reducer {
 public:
     Reducer(const QRect& area, int factor, const QSize& picture)
@@ -245,8 +252,21 @@ public:
           width((area.width() + factor - 1) / factor),
           height((area.height() + factor - 1) / factor),
           image(width, height, QImage::Format_RGB32) {
-        if (factor > 1 && !image.isNull()) {
-            sums.assign(size_t(width) * size_t(height) * 4, 0.0f);
+        if (image.isNull()) {
+            return;
+        }
+        // Taken here once: QImage::scanLine may detach, which is no call for several threads.
+        pixels = reinterpret_cast<QRgb*>(image.bits());
+        pixelsPerLine = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        if (factor > 1) {
+            sums.assign(size_t(width) * size_t(height) * 4, 0);
+            // Whole units, so that the sums are the same in any order of the pieces: as fine
+            // as a block's sum of colours under 1024 times its weight leaves room in 31 bits.
+            int weightBits = 0;
+            while ((qint64(1) << weightBits) < qint64(factor) * factor) {
+                ++weightBits;
+            }
+            unitsPerColour = std::ldexp(1.0, 20 - weightBits);
         }
     }
 
@@ -264,10 +284,12 @@ public:
         const int oy1 = (inside.bottom() - area.y()) / factor;
         const int ox0 = (inside.left() - area.x()) / factor;
         const int ox1 = (inside.right() - area.x()) / factor;
+        // A row of sums is gathered without the lock; only adding it takes the lock.
+        std::vector<qint32> row(factor > 1 ? size_t(ox1 - ox0 + 1) * 4 : 0);
         for (int oy = oy0; oy <= oy1; ++oy) {
             const int y0 = std::max(area.y() + oy * factor, inside.top());
             const int y1 = std::min(area.y() + (oy + 1) * factor, inside.bottom() + 1);
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(oy));
+            QRgb* line = pixels + qsizetype(oy) * pixelsPerLine;
             for (int ox = ox0; ox <= ox1; ++ox) {
                 const int x0 = std::max(area.x() + ox * factor, inside.left());
                 const int x1 = std::min(area.x() + (ox + 1) * factor, inside.right() + 1);
@@ -277,23 +299,33 @@ public:
                     line[ox] = qRgb(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]));
                     continue;
                 }
-                const float weight = float((x1 - x0) * (y1 - y0));
-                float* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
-                for (int i = 0; i < 3; ++i) {
-                    sum[i] += float(c[size_t(i)]) * weight;
+                const int weight = (x1 - x0) * (y1 - y0);
+                qint32* sum = &row[size_t(ox - ox0) * 4];
+                for (size_t i = 0; i < 3; ++i) {
+                    sum[i] = qint32(
+                        std::lround(std::clamp(c[i], -1024.0, 1023.0) * weight * unitsPerColour));
                 }
-                sum[3] += weight;
+                sum[3] = weight;
+            }
+            if (factor > 1) {
+                const std::lock_guard lock(sumsLock);
+                qint32* into = &sums[(size_t(oy) * size_t(width) + size_t(ox0)) * 4];
+                for (size_t i = 0; i < row.size(); ++i) {
+                    into[i] += row[i];
+                }
             }
         }
     }
 
+    // The result, once every piece is added.
     QImage finish() {
         for (int oy = 0; oy < height && factor > 1; ++oy) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(oy));
+            QRgb* line = pixels + qsizetype(oy) * pixelsPerLine;
             for (int ox = 0; ox < width; ++ox) {
-                const float* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
-                const float w = std::max(sum[3], 1.0f);
-                line[ox] = qRgb(ToByte(sum[0] / w), ToByte(sum[1] / w), ToByte(sum[2] / w));
+                const qint32* sum = &sums[(size_t(oy) * size_t(width) + size_t(ox)) * 4];
+                const double units = std::max(sum[3], 1) * unitsPerColour;
+                line[ox] =
+                    qRgb(ToByte(sum[0] / units), ToByte(sum[1] / units), ToByte(sum[2] / units));
             }
         }
         return std::move(image);
@@ -308,7 +340,11 @@ private:
     int width;
     int height;
     QImage image;
-    std::vector<float> sums;  // red, green, blue and weight of each pixel
+    QRgb* pixels = nullptr;
+    qsizetype pixelsPerLine = 0;
+    double unitsPerColour = 1;
+    std::mutex sumsLock;
+    std::vector<qint32> sums;  // red, green and blue times weight, and the weight of each pixel
 };
 
 HeifPtr<const heif_image> Decode(const heif_image_handle* handle, bool turned,
@@ -428,12 +464,12 @@ std::optional<Colours> DescribeAv1Planes(const Dav1dPicture& picture,
 
 enum class Av1Decoding { Added, DecodedOnly, Refused };
 
-// Decodes a coded AV1 picture with dav1d itself and, when `add` and this reader describes it,
-// adds it to the result at `piece`. Through libheif the same picture needs four times its
-// pixels at the peak: libheif copies dav1d's picture and converts the copy; here dav1d's own
-// picture is read.
+// Decodes a coded AV1 picture with dav1d itself, on `threads` threads (0: one per core), and,
+// when `add` and this reader describes it, adds it to the result at `piece`. Through libheif the
+// same picture needs four times its pixels at the peak: libheif copies dav1d's picture and converts
+// the copy; here dav1d's own picture is read.
 Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* handle,
-                          const QRect& piece, bool add, Reducer& result) {
+                          const QRect& piece, bool add, int threads, Reducer& result) {
     const Dav1d* dav1d = LoadedDav1d();
     if (!dav1d) {
         return Av1Decoding::DecodedOnly;  // libheif may still have a decoder
@@ -444,6 +480,7 @@ Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* hand
     Dav1dSettings settings;
     dav1d->dav1d_default_settings(&settings);
     settings.max_frame_delay = 1;  // one picture: nothing to gain from frames in flight
+    settings.n_threads = threads;
     settings.all_layers = 0;
     settings.frame_size_limit = unsigned(MaxWholePictureBytes / 3);
     settings.logger.callback = nullptr;  // a damaged file is refused without a word
@@ -487,7 +524,8 @@ Av1Decoding AddAv1Picture(const QByteArray& coded, const heif_image_handle* hand
 
 class HeifImageDecoder final : public ImageDecoder {
 public:
-    explicit HeifImageDecoder(std::unique_ptr<PhotoFile> opened) : file(std::move(opened)) {
+    HeifImageDecoder(std::unique_ptr<PhotoFile> opened, int threads)
+        : file(std::move(opened)), threads(threads) {
         // A file whose boxes this reader cannot take apart is not handed to libheif either:
         // libheif reads damaged boxes leniently and decodes what they point at.
         if (!container.read(*file)) {
@@ -557,17 +595,21 @@ public:
 
 private:
     bool AddWhole(Reducer& result) {
-        return AddCoded(*container.primary(), handle.get(), libheifTurns,
-                        QRect({0, 0}, info.storedSize), result);
+        const HeifItem& item = *container.primary();
+        const QByteArray coded =
+            item.type == "av01" ? container.itemData(*file, item) : QByteArray();
+        return AddCoded(item, coded, handle.get(), libheifTurns, QRect({0, 0}, info.storedSize), 0,
+                        result);
     }
 
-    // An AV1 picture goes to dav1d first: libheif (1.15) loses dav1d's input when dav1d refuses
-    // it, and needs more memory. libheif gets what dav1d
-    // decoded but this reader cannot take as it is: a picture libheif crops, a rare layout.
-    bool AddCoded(const HeifItem& item, const heif_image_handle* coded, bool turned,
-                  const QRect& piece, Reducer& result) {
+    // An AV1 picture (`coded`) goes to dav1d first: libheif (1.15) loses dav1d's input when
+    // dav1d refuses it, and needs more memory. libheif gets what dav1d decoded but this reader
+    // cannot take as it is: a picture libheif crops, a rare layout.
+    static bool AddCoded(const HeifItem& item, const QByteArray& coded,
+                         const heif_image_handle* handle, bool turned, const QRect& piece,
+                         int av1Threads, Reducer& result) {
         if (item.type == "av01") {
-            switch (AddAv1Picture(container.itemData(*file, item), coded, piece, !turned, result)) {
+            switch (AddAv1Picture(coded, handle, piece, !turned, av1Threads, result)) {
                 case Av1Decoding::Added:
                     return true;
                 case Av1Decoding::Refused:
@@ -576,40 +618,83 @@ private:
                     break;
             }
         }
-        return AddPicture(coded, turned, piece, result);
+        return AddPicture(handle, turned, piece, result);
     }
 
-    // Each tile under the result on its own: copied out as a file of its own for libheif, which
-    // reads its properties.
+    // The tiles under the result, on as many threads as there are cores, each thread with one
+    // tile at a time: the memory of a tile's decode per thread, whatever the photo's size.
     bool AddTiles(Reducer& result) {
         const QSize tile = grid->tileSize;
+        std::vector<QRect> pieces;
         for (int row = 0; row < grid->rows; ++row) {
             for (int column = 0; column < grid->columns; ++column) {
-                const QRect piece(QPoint(column * tile.width(), row * tile.height()), tile);
-                if (!piece.intersects(result.covered())) {
-                    continue;
-                }
-                const HeifItem* item =
-                    container.item(grid->tiles[size_t(row) * size_t(grid->columns) + column]);
-                const QByteArray bytes =
-                    item ? container.singleItemFile(*file, *item) : QByteArray();
-                HeifPtr<heif_context> tileContext(Heif().heif_context_alloc());
-                heif_image_handle* raw = nullptr;
-                if (bytes.isEmpty() || !tileContext ||
-                    Heif().heif_context_read_from_memory_without_copy(
-                              tileContext.get(), bytes.constData(), size_t(bytes.size()), nullptr)
-                            .code != heif_error_Ok ||
-                    Heif().heif_context_get_primary_image_handle(tileContext.get(), &raw).code !=
-                        heif_error_Ok) {
-                    return false;
-                }
-                const HeifPtr<const heif_image_handle> tileHandle(raw);
-                if (!AddCoded(*item, tileHandle.get(), false, piece, result)) {
-                    return false;
-                }
+                pieces.emplace_back(QPoint(column * tile.width(), row * tile.height()), tile);
             }
         }
-        return true;
+        std::vector<size_t> wanted;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].intersects(result.covered())) {
+                wanted.push_back(i);
+            }
+        }
+        const size_t count =
+            std::min(wanted.size(),
+                     size_t(threads > 0 ? threads : std::max(1, QThread::idealThreadCount())));
+        // Tiles that share the cores get one dav1d thread each.
+        const int av1Threads = count > 1 ? 1 : 0;
+        std::mutex fileLock;
+        std::atomic<size_t> next = 0;
+        std::atomic<bool> failed = false;
+        const auto work = [&] {
+            for (size_t i = next++; i < wanted.size() && !failed; i = next++) {
+                if (!AddTile(wanted[i], pieces[wanted[i]], fileLock, av1Threads, result)) {
+                    failed = true;
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (size_t i = 1; i < count; ++i) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // the threads that did start take the rest
+                }
+            }
+            work();
+        }
+        return !failed;
+    }
+
+    // One tile, copied out as a file of its own for libheif, which reads its properties. The
+    // photo file is read by one thread at a time.
+    bool AddTile(size_t index, const QRect& piece, std::mutex& fileLock, int av1Threads,
+                 Reducer& result) {
+        const HeifItem* item = container.item(grid->tiles[index]);
+        if (!item) {
+            return false;
+        }
+        QByteArray bytes;
+        QByteArray coded;
+        {
+            const std::lock_guard lock(fileLock);
+            bytes = container.singleItemFile(*file, *item);
+            if (item->type == "av01") {
+                coded = container.itemData(*file, *item);
+            }
+        }
+        HeifPtr<heif_context> tileContext(Heif().heif_context_alloc());
+        heif_image_handle* raw = nullptr;
+        if (bytes.isEmpty() || !tileContext ||
+            Heif().heif_context_read_from_memory_without_copy(tileContext.get(), bytes.constData(),
+                                                              size_t(bytes.size()), nullptr)
+                    .code != heif_error_Ok ||
+            Heif().heif_context_get_primary_image_handle(tileContext.get(), &raw).code !=
+                heif_error_Ok) {
+            return false;
+        }
+        const HeifPtr<const heif_image_handle> tileHandle(raw);
+        return AddCoded(*item, coded, tileHandle.get(), false, piece, av1Threads, result);
     }
 
     // Declared first: libheif reads through it until the context and handle are gone.
@@ -620,15 +705,16 @@ private:
     HeifPtr<const heif_image_handle> handle;
     ImageHeader info;
     bool libheifTurns = false;
+    int threads = 0;  // tiles decoded at once; 0: one per core
 };
 
 }  // namespace
 
-std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file) {
+std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file, int threads) {
     if (!LoadedLibheif()) {
         return nullptr;
     }
-    return std::make_unique<HeifImageDecoder>(std::move(file));
+    return std::make_unique<HeifImageDecoder>(std::move(file), threads);
 }
 
 }  // namespace imaging

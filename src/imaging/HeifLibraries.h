@@ -53,7 +53,8 @@ struct Dav1d {
 };
 #undef TQ_DECLARE_FUNCTION
 
-// Loaded at the first call and kept; nullptr when the library or a function is missing.
+// Loaded at the first call, from whichever thread makes it, once (a function-local static);
+// kept. nullptr when the library or a function is missing.
 const Libheif* LoadedLibheif();
 const Dav1d* LoadedDav1d();
 

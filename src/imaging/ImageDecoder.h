@@ -57,7 +57,8 @@ std::unique_ptr<ImageDecoder> OpenImageDecoder(const QString& path);
 // The decoders, each taking an opened file positioned at its start.
 std::unique_ptr<ImageDecoder> NewJpegDecoder(std::unique_ptr<PhotoFile> file);
 std::unique_ptr<ImageDecoder> NewQtImageDecoder(std::unique_ptr<PhotoFile> file);
-std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file);
+// `threads`: how many tiles of a grid the HEIF decoder decodes at once; 0 for one per core.
+std::unique_ptr<ImageDecoder> NewHeifImageDecoder(std::unique_ptr<PhotoFile> file, int threads = 0);
 
 // Whether a decoded image of this size stays within the toolkit's allocation limit, which its
 // own readers keep too.

@@ -4,7 +4,6 @@
 
 #include "Exif.h"
 #include "ImageDecoder.h"
-#include "JpegCoefficients.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -92,13 +91,26 @@ QImageIOHandler::Transformations SavedExifTransformation(const jpeg_decompress_s
     return QImageIOHandler::TransformationNone;
 }
 
+// The whole-image coefficient buffer that jpeg_start_decompress allocates for a file of more
+// than one scan (progressive, or a first scan without every component), sized as libjpeg's
+// coefficient controller sizes it: whole sampling units of blocks. 0 for a single scan.
+qint64 CoefficientBytes(j_decompress_ptr info) {
+    if (!jpeg_has_multiple_scans(info)) {
+        return 0;
+    }
+    const auto roundUp = [](qint64 n, qint64 unit) { return (n + unit - 1) / unit * unit; };
+    qint64 total = 0;
+    for (int i = 0; i < info->num_components; ++i) {
+        const jpeg_component_info& c = info->comp_info[i];
+        total += roundUp(c.width_in_blocks, c.h_samp_factor) *
+                 roundUp(c.height_in_blocks, c.v_samp_factor) * qint64(sizeof(JBLOCK));
+    }
+    return total;
+}
+
 class JpegDecoder final : public ImageDecoder {
 public:
     explicit JpegDecoder(std::unique_ptr<PhotoFile> opened) : file(std::move(opened)) {
-        coefficientBytes = JpegCoefficientBytes(*file);
-        if (!file->seek(0)) {
-            return;
-        }
         c->file = file.get();
         info.err = jpeg_std_error(&c->error);
         c->error.error_exit = ErrorExit;
@@ -118,7 +130,13 @@ public:
             info.mem->max_memory_to_use = long(MaxCoefficientBytes + (64 << 20));
             jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         });
-        if (created && Guarded([&] { jpeg_read_header(&info, TRUE); }) && !c->cut) {
+        // The header is checked against the buffer before jpeg_start_decompress allocates it.
+        qint64 coefficientBytes = 0;
+        if (created && Guarded([&] {
+                jpeg_read_header(&info, TRUE);
+                coefficientBytes = CoefficientBytes(&info);
+            }) &&
+            !c->cut) {
             header_ = {QSize(int(info.image_width), int(info.image_height)),
                        SavedExifTransformation(info), coefficientBytes};
         }
@@ -225,7 +243,6 @@ private:
     jpeg_decompress_struct info{};
     bool created = false;
     ImageHeader header_;
-    qint64 coefficientBytes = 0;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "imaging/HeifContainer.h"
+#include "imaging/ImageDecoder.h"
 #include "imaging/Imaging.h"
 #include "support/ImageSupport.h"
 #include "support/TestSupport.h"
@@ -26,6 +27,9 @@ using namespace imaging;
 struct UprightQuadrants {
     QStringList corners;
 };
+
+// How a test JPEG lays out its scans.
+enum class Scans { One, Progressive, OnePerComponent };
 
 class TestImaging : public QObject {
     Q_OBJECT
@@ -116,35 +120,47 @@ private slots:
         QCOMPARE(ImageSize(file), QSize());
     }
 
-    // A progressive JPEG is decoded through a buffer of all its coefficients, at any scale;
-    // the header alone says how large, so a few hundred bytes could ask for gigabytes.
+    // A progressive JPEG, or one whose first scan lacks a component, is decoded through a
+    // buffer of all its coefficients, at any scale; the header alone says how large, so a few
+    // hundred bytes could ask for gigabytes.
     void coefficientBufferIsBounded_data() {
-        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<int>("scans");
         QTest::addColumn<bool>("grey");
         QTest::addColumn<QSize>("claimed");
         QTest::addColumn<qint64>("coefficientBytes");
         QTest::newRow("progressive grey claiming 15800 x 15800")
-            << true << true << QSize(15800, 15800) << qint64(1975) * 1975 * 128;
+            << int(Scans::Progressive) << true << QSize(15800, 15800) << qint64(1975) * 1975 * 128;
         QTest::newRow("progressive colour claiming 12000 x 9000, halved chroma")
-            << true << false << QSize(12000, 9000)
+            << int(Scans::Progressive) << false << QSize(12000, 9000)
             << (qint64(1500) * 1126 + 2 * qint64(750) * 563) * 128;
         QTest::newRow("progressive colour claiming 5000 x 4000, admitted")
-            << true << false << QSize(5000, 4000) << (qint64(626) * 500 + 2 * 313 * 250) * 128;
+            << int(Scans::Progressive) << false << QSize(5000, 4000)
+            << (qint64(626) * 500 + 2 * 313 * 250) * 128;
+        QTest::newRow("a scan per colour component claiming 12000 x 9000, halved chroma")
+            << int(Scans::OnePerComponent) << false << QSize(12000, 9000)
+            << (qint64(1500) * 1126 + 2 * qint64(750) * 563) * 128;
+        QTest::newRow("a scan per colour component claiming 5000 x 4000, admitted")
+            << int(Scans::OnePerComponent) << false << QSize(5000, 4000)
+            << (qint64(626) * 500 + 2 * 313 * 250) * 128;
         QTest::newRow("baseline claiming 15800 x 15800 needs no such buffer")
-            << false << true << QSize(15800, 15800) << qint64(0);
+            << int(Scans::One) << true << QSize(15800, 15800) << qint64(0);
     }
     void coefficientBufferIsBounded() {
-        QFETCH(bool, progressive);
+        QFETCH(int, scans);
         QFETCH(bool, grey);
         QFETCH(QSize, claimed);
         QFETCH(qint64, coefficientBytes);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(progressive);
         const QImage photo = PhotoLikeImage({64, 48});
-        QVERIFY(writer.write(grey ? photo.convertToFormat(QImage::Format_Grayscale8) : photo));
+        QByteArray jpeg;
+        if (Scans(scans) == Scans::OnePerComponent) {
+            jpeg = EncodeScanPerComponentJpeg(photo);
+        } else {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(Scans(scans) == Scans::Progressive);
+            QVERIFY(writer.write(grey ? photo.convertToFormat(QImage::Format_Grayscale8) : photo));
+        }
         const QString file = path("claims.jpg");
         WriteFile(file, WithClaimedSize(jpeg, claimed.width(), claimed.height()));
 
@@ -467,6 +483,82 @@ private slots:
 
         const Difference d = CompareImages(fast, reference);
         QVERIFY2(d.mean < 3.0, qPrintable(QString::number(d.mean)));
+    }
+
+    // A grid's tiles are decoded on several threads at once: the picture is the same as when
+    // they are decoded one after another, in any reduction, including the pixels that average
+    // stored pixels of two or four tiles.
+    void gridTilesInParallelMatchOneByOne_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("needed");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("HEIC grid, whole at full size")
+            << "photo-grid.heic" << QRect(0, 0, 600, 400) << QSize(600, 400) << QSize(600, 400);
+        QTest::newRow("HEIC grid, a third of a part with unaligned edges")
+            << "photo-grid.heic" << QRect(37, 21, 500, 350) << QSize(166, 116) << QSize(167, 117);
+        QTest::newRow("HEIC grid, a seventh: blocks across tile corners")
+            << "photo-grid.heic" << QRect(0, 0, 600, 400) << QSize(85, 57) << QSize(86, 58);
+        QTest::newRow("AVIF grid, halved from odd coordinates")
+            << "photo-grid.avif" << QRect(1, 1, 598, 398) << QSize(299, 199) << QSize(299, 199);
+    }
+    void gridTilesInParallelMatchOneByOne() {
+        QFETCH(QString, name);
+        QFETCH(QRect, area);
+        QFETCH(QSize, needed);
+        QFETCH(QSize, decoded);
+        SKIP_UNLESS_WRITABLE(name);
+        const QString file = path(name);
+        WriteImage(file, PhotoLikeImage({600, 400}));
+        const auto decode = [&](int threads) {
+            auto opened = std::make_unique<PhotoFile>();
+            opened->setFileName(file);
+            if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                return StoredPart{};
+            }
+            const auto decoder = NewHeifImageDecoder(std::move(opened), threads);
+            return decoder && decoder->header().isValid() ? decoder->decode(area, needed)
+                                                          : StoredPart{};
+        };
+        const StoredPart oneByOne = decode(1);
+        QCOMPARE(oneByOne.image.size(), decoded);
+        const StoredPart parallel = decode(4);
+        QCOMPARE(parallel.area, oneByOne.area);
+        QCOMPARE(parallel.image, oneByOne.image);
+    }
+
+    // Photos are decoded on worker threads, a prefetch beside the photo shown: two grid photos
+    // decoded at once both come out as they do alone.
+    void twoGridPhotosDecodeAtOnce() {
+        SKIP_UNLESS_WRITABLE("photo-grid.heic");
+        const QString wide = path("wide-grid.heic");
+        const QString tall = path("tall-grid.heic");
+        WriteImage(wide, PhotoLikeImage({640, 480}, 1));
+        WriteImage(tall, PhotoLikeImage({480, 640}, 2), 6);
+        const auto decodeWide = [&] { return DecodeImage(wide); };
+        const auto decodeTall = [&] {
+            return DecodeImagePart(tall, QRectF(30, 50, 500, 400), QSize(125, 100)).image;
+        };
+        const QImage wideAlone = decodeWide();
+        const QImage tallAlone = decodeTall();
+        QCOMPARE(wideAlone.size(), QSize(640, 480));
+        QVERIFY(!tallAlone.isNull());
+        for (int round = 0; round < 3; ++round) {
+            std::promise<void> go;
+            // Both wait at the gate, so that their decodes overlap.
+            const std::shared_future<void> gate = go.get_future().share();
+            const auto together = [&](const auto& decode) {
+                return std::async(std::launch::async, [gate, decode] {
+                    gate.wait();
+                    return decode();
+                });
+            };
+            auto first = together(decodeWide);
+            auto second = together(decodeTall);
+            go.set_value();
+            QCOMPARE(first.get(), wideAlone);
+            QCOMPARE(second.get(), tallAlone);
+        }
     }
 
     void newImage_data() {

@@ -107,6 +107,41 @@ QByteArray EncodeCmykJpeg(const QImage& image) {
     return bytes;
 }
 
+QByteArray EncodeScanPerComponentJpeg(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);  // errors end the test program: test data only
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);  // Y sampled 2 x 2, chroma 1 x 1
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_scan_info scans[3]{};
+    for (int i = 0; i < 3; ++i) {
+        scans[i].comps_in_scan = 1;
+        scans[i].component_index[0] = i;
+        scans[i].Se = 63;
+    }
+    info.scan_info = scans;
+    info.num_scans = 3;
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < rgb.height(); ++y) {
+        auto* row = const_cast<JSAMPLE*>(rgb.constScanLine(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
 namespace {
 
 // A big-endian TIFF structure with one IFD holding the Orientation tag (0x0112).

@@ -21,6 +21,9 @@ QImage SolidImage(const QSize& size, const QColor& color);
 QByteArray EncodeImage(const QImage& image, const char* format, int quality = 92);
 // A JPEG in Adobe's CMYK, stored inverted as Photoshop writes it.
 QByteArray EncodeCmykJpeg(const QImage& image);
+// A sequential (not progressive) colour JPEG with each component in a scan of its own, halved
+// chroma: like a progressive file, it is decoded through a buffer of all its coefficients.
+QByteArray EncodeScanPerComponentJpeg(const QImage& image);
 // Adds an EXIF block with the orientation tag (1..8) right after the JPEG's start marker.
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation);
 // Changes the size that a baseline JPEG's header claims, leaving the data as it is.
