@@ -97,6 +97,7 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
         TrimWorkingSet();
     });
     connect(&files, &TFiles::listReady, this, &TPhotoForm::ListReady);
+    connect(&files, &TFiles::listChanged, this, &TPhotoForm::DecodeAhead);
     BuildContextMenu(images);
 
     // The task bar learns to skip the window from the state it has when it is first mapped.
@@ -170,13 +171,11 @@ void TPhotoForm::Render(int step) {
         const PhotoRequest request = RequestFor(path);
         const bool viaSource = adjusting && Settings.modefile;
         const bool ready = photos.Supply(*Skin, request, step != 0, viaSource);
-        std::vector<PhotoRequest> ahead;
         if (viaSource) {
-            ahead.push_back(request.sourceRequest());
-        } else if (!Settings.modefile) {
-            ahead.push_back(RequestFor(files.PeekPhoto(+1, letter)));
+            photos.Ahead({request.sourceRequest()});
+        } else {
+            DecodeAhead();
         }
-        photos.Ahead(ahead);
         if (!ready && photos.Waiting() && Skin->PhotoCache.isNull() && !canvas.isNull() &&
             skinChangesPresented != skinChanges) {
             return;  // a new skin waits for its photo behind the frame as it was
@@ -190,6 +189,16 @@ void TPhotoForm::Render(int step) {
     PresentFrame(std::move(frameCanvas),
                  MouseInside ? Settings.hovertransparency : Settings.transparency);
     ApplyClickThrough(Settings.clickthrough);
+}
+
+void TPhotoForm::DecodeAhead() {
+    QMutexLocker lock(&RenderLock);
+    if (!Skin || files.ListPending() || Settings.modefile) {
+        photos.Ahead({});
+        return;
+    }
+    const char letter = AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate);
+    photos.Ahead({RequestFor(files.PeekPhoto(+1, letter))});
 }
 
 PhotoRequest TPhotoForm::RequestFor(const QString& path) const {

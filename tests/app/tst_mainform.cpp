@@ -102,14 +102,22 @@ private slots:
         writeSettings(
             "skin=Walnut\r\nlocale=English (American) DEFAULT\r\ntransparency=255\r\n"
             "hovertransparency=255\r\nscale=5000000\r\nangle=0\r\nzoom=0\r\noptDX=0\r\n"
-            "optDY=0\r\nmodefile=FALSE\r\nx=10\r\ny=20\r\nfolder=" +
+            "optDY=0\r\nmodefile=FALSE\r\nskip=FALSE\r\nx=10\r\ny=20\r\nfolder=" +
             temp->path().toUtf8() + "/photos\r\n");
         TMainForm main;
         main.CreateTimerTimer();
         QCOMPARE(main.PhotoForm()->GetSkinName(), u"Walnut"_s);
         QCOMPARE(main.PhotoForm()->pos(), QPoint(10, 20));
         QVERIFY(main.PhotoForm()->RenderTimer->isActive());
+        // The frame shows before the folder is scanned; its first photo follows the list.
+        QVERIFY(main.PhotoForm()->isVisible());
+        QVERIFY(main.Files()->ListPending());
+        QTRY_VERIFY(!main.PhotoForm()->PhotoPending());
         QCOMPARE(int(main.Files()->OrderedList.size()), 2);
+        QCOMPARE(main.Files()->CurrentIndex, 1);  // the first showing's step, taken on the list
+        const auto& active =
+            Settings.random ? main.Files()->ShuffledList : main.Files()->OrderedList;
+        QCOMPARE(main.PhotoForm()->ShownPhoto(), active[1].path);
         main.MainPopupMenuPopup();
         QVERIFY(main.nPrev->isEnabled() && main.nNext->isEnabled());
 

@@ -397,6 +397,8 @@ private slots:
             form->cbSubFolders->click();
         }
         form->bOk->click();
+        QCOMPARE(files->ListPending(), rebuilds);  // scanned off the user-interface thread
+        QTRY_VERIFY(!files->ListPending());
         QCOMPARE(files->OrderedList.size(), size_t(rebuilds ? 3 : 2));
         QCOMPARE(Settings.random, change == u"random" ? false : true);
         QCOMPARE(Settings.skip, change == u"skip" ? false : true);
@@ -427,6 +429,7 @@ private slots:
         form->bOk->click();
         QVERIFY(Settings.modefile);
         QCOMPARE(Settings.folder, QDir::toNativeSeparators(chosen));
+        QTRY_VERIFY(!files->ListPending());
         QCOMPARE(files->OrderedList.size(), size_t(withPhotos ? 2 : 0));
         if (withPhotos) {
             QVERIFY(recorder->messages.isEmpty());
