@@ -420,10 +420,13 @@ void PhotoChanges(Verdict& verdict, const Plan& plan, const Photos& p, const QSt
 
     // HEIC and AVIF decode only at full size; libheif's own converter is the reference.
     const double pictureMb = 4.0 * plan.photo.width() * plan.photo.height() / 1048576;
+    // heif-convert decodes a grid's tiles in parallel, as we do.
     const struct {
         QString title, path, warmUp;
-    } heifs[] = {{QStringLiteral("HEIC, grid of tiles"), p.heic, p.warmHeic},
-                 {QStringLiteral("AVIF"), p.avif, p.warmAvif}};
+        double againstConvert;
+        const char* goal;
+    } heifs[] = {{QStringLiteral("HEIC, grid of tiles"), p.heic, p.warmHeic, 1.1, "<= 1.1x"},
+                 {QStringLiteral("AVIF"), p.avif, p.warmAvif, 1.3, "<= 1.3x"}};
     for (const auto& heif : heifs) {
         const PhotoChange c = MeasurePhotoChange(verdict, plan, heif.title, heif.path, heif.warmUp);
         if (heifConvert.isEmpty()) {
@@ -436,7 +439,7 @@ void PhotoChanges(Verdict& verdict, const Plan& plan, const Photos& p, const QSt
         Line(QStringLiteral("heif-convert to y4m (whole process)"), reference.ms, reference.peakMb,
              "peak");
         verdict.target("ours against heif-convert", c.fast.ms / reference.ms, "x",
-                       c.fast.ms / reference.ms <= 1.3, "<= 1.3x");
+                       c.fast.ms / reference.ms <= heif.againstConvert, heif.goal);
         verdict.target("extra peak against the picture's pixels", c.fast.extraMb / pictureMb, "x",
                        c.fast.extraMb <= pictureMb, "<= 1x");
     }
