@@ -82,22 +82,27 @@ QImage PreparePhoto(const QString& path, bool rotate, int zoom, int hoff, int vo
     if (!(crop.width() > 0 && crop.height() > 0)) {
         return {};
     }
-    imaging::DecodedPart part = imaging::DecodeImagePart(path, toTurned.inverted().mapRect(crop),
-                                                         rotate ? target.transposed() : target);
-    if (part.image.isNull() || part.source.isEmpty()) {
+    return DecodeStretched(path, toTurned.inverted().mapRect(crop), rotate, target);
+}
+
+QImage DecodeStretched(const QString& path, const QRectF& part, bool rotate, const QSize& size) {
+    imaging::DecodedPart decoded =
+        imaging::DecodeImagePart(path, part, rotate ? size.transposed() : size);
+    if (decoded.image.isNull() || decoded.source.isEmpty()) {
         return {};
     }
     if (rotate) {
-        part.source =
-            imaging::TurnTransform(part.image.size(), TurnBy::Clockwise270).mapRect(part.source);
-        part.image = imaging::Turn(part.image, TurnBy::Clockwise270);
+        decoded.source = imaging::TurnTransform(decoded.image.size(), TurnBy::Clockwise270)
+                             .mapRect(decoded.source);
+        decoded.image = imaging::Turn(decoded.image, TurnBy::Clockwise270);
     }
-    QImage cache = imaging::NewImage(target, ImageKind::Rgb);
-    if (cache.isNull()) {
+    QImage image = imaging::NewImage(size, ImageKind::Rgb);
+    if (image.isNull()) {
         return {};
     }
-    Surface(cache).DrawImagePart(part.image, QRectF(QPointF(0, 0), QSizeF(target)), part.source);
-    return cache;
+    Surface(image).DrawImagePart(decoded.image, QRectF(QPointF(0, 0), QSizeF(size)),
+                                 decoded.source);
+    return image;
 }
 
 QImage ComposeFrameImage(TSkin& skin, const QString& path, bool rotate, int zoom, int hoff,

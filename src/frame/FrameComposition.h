@@ -31,6 +31,11 @@ QImage CropPhoto(QImage photo, int zoom, int hoff, int voff, double aspect);
 QImage PreparePhoto(const QString& path, bool rotate, int zoom, int hoff, int voff,
                     const QSize& target);
 
+// Decodes `part` (upright pixel coordinates) of the photo at `path` and stretches it into a new
+// opaque image of `size`, turned anticlockwise by a quarter first with `rotate`. Null when the
+// photo cannot be read.
+QImage DecodeStretched(const QString& path, const QRectF& part, bool rotate, const QSize& size);
+
 // The skin with its photo and layers: Width x Height (Height x Width with `rotate`), plus a
 // transparent border of `margin` pixels on every side. hoff and voff are already negated.
 // A photo that cannot be decoded leaves the area transparent and the cache key empty.

@@ -166,8 +166,7 @@ void TPhotoForm::Render(int step) {
             deferredSteps.push_back(step);
         }
     } else {
-        const char letter = AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate);
-        path = files.NextPhoto(step, letter);
+        path = files.NextPhoto(step, AreaLetter());
         const PhotoRequest request = RequestFor(path);
         const bool viaSource = adjusting && Settings.modefile;
         const bool ready = photos.Supply(*Skin, request, step != 0, viaSource);
@@ -197,8 +196,11 @@ void TPhotoForm::DecodeAhead() {
         photos.Ahead({});
         return;
     }
-    const char letter = AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate);
-    photos.Ahead({RequestFor(files.PeekPhoto(+1, letter))});
+    photos.Ahead({RequestFor(files.PeekPhoto(+1, AreaLetter()))});
+}
+
+char TPhotoForm::AreaLetter() const {
+    return AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate);
 }
 
 PhotoRequest TPhotoForm::RequestFor(const QString& path) const {
@@ -227,8 +229,7 @@ void TPhotoForm::ListReady() {
         QMutexLocker lock(&RenderLock);
         if (Skin) {
             for (const int step : steps) {
-                files.NextPhoto(
-                    step, AreaOrientation(Skin->AreaWidth, Skin->AreaHeight, Settings.rotate));
+                files.NextPhoto(step, AreaLetter());
             }
         }
     }

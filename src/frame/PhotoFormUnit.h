@@ -148,6 +148,8 @@ private:
     // The refresh without what follows a change of settings.
     void Render(int step);
     PhotoRequest RequestFor(const QString& path) const;
+    // The orientation of the current skin's photo area as shown.
+    char AreaLetter() const;
     // Has the photo that the next step will show decoded now.
     void DecodeAhead();
     // The folder's list is built: the steps taken while it was not are taken now.

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-using imaging::TurnBy;
-
 QString PhotoRequest::cacheKey() const {
     return MakePhotoCacheKey(path, rotate, zoom, hoff, voff);
 }
@@ -52,23 +50,7 @@ QImage PrepareCropSource(const QString& path, bool rotate, const QSize& target) 
                                                  target.height() / (least * fitted.height())));
     const QSize size(std::max(1, int(std::ceil(turned.width() * factor))),
                      std::max(1, int(std::ceil(turned.height() * factor))));
-    imaging::DecodedPart part = imaging::DecodeImagePart(path, QRectF(QPointF(0, 0), upright),
-                                                         rotate ? size.transposed() : size);
-    if (part.image.isNull() || part.source.isEmpty()) {
-        return {};
-    }
-    if (rotate) {
-        part.source =
-            imaging::TurnTransform(part.image.size(), TurnBy::Clockwise270).mapRect(part.source);
-        part.image = imaging::Turn(part.image, TurnBy::Clockwise270);
-    }
-    QImage source = imaging::NewImage(size, imaging::ImageKind::Rgb);
-    if (source.isNull()) {
-        return {};
-    }
-    imaging::Surface(source).DrawImagePart(part.image, QRectF(QPointF(0, 0), QSizeF(size)),
-                                           part.source);
-    return source;
+    return DecodeStretched(path, QRectF(QPointF(0, 0), upright), rotate, size);
 }
 
 QImage CutFromSource(const QImage& source, const PhotoRequest& request) {
