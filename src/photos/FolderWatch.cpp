@@ -26,7 +26,7 @@ FolderWatch::~FolderWatch() = default;
 
 int FolderWatch::DefaultLimit() {
 #ifdef Q_OS_WIN
-    return 64;
+    return 0;
 #else
     return 4096;
 #endif

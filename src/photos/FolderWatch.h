@@ -32,8 +32,9 @@ public:
     // A change seen by other means.
     void Notice();
 
-    // On Linux inotify's watches are counted per user and shared with every other program;
-    // on Windows Qt spends a thread per 63 folders.
+    // On Linux inotify's watches are counted per user and shared with every other program.
+    // On Windows the folders' times are polled instead: Qt's watcher spends a thread per 63
+    // folders there, and under Wine it reported no change at all.
     static int DefaultLimit();
 
 signals:

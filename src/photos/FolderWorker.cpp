@@ -22,14 +22,15 @@ std::vector<FolderStamp> Detached(const std::vector<FolderStamp>& folders) {
 }  // namespace
 
 FolderWorker::FolderWorker(std::chrono::milliseconds pollInterval)
-    : interval(pollInterval), thread([this](std::stop_token stop) { Run(stop); }) {}
+    : interval(pollInterval), thread([this] { Run(); }) {}
 
 FolderWorker::~FolderWorker() {
     {
         std::lock_guard lock(mutex);
         running.request_stop();
+        quitting = true;
     }
-    thread.request_stop();
+    wake.notify_all();
     thread.join();
 }
 
@@ -78,9 +79,9 @@ std::optional<quint64> FolderWorker::TakeChange() {
     return std::exchange(change, std::nullopt);
 }
 
-void FolderWorker::Run(std::stop_token stop) {
+void FolderWorker::Run() {
     std::unique_lock lock(mutex);
-    while (!stop.stop_requested()) {
+    while (!quitting) {
         if (request) {
             const Request job = std::move(*request);
             request.reset();
@@ -103,7 +104,7 @@ void FolderWorker::Run(std::stop_token stop) {
             const unsigned interruptsBefore = interrupts;
             lock.unlock();
             const Clock::time_point began = Clock::now();
-            const bool changed = Changed(*set, withOnce, stop, interruptsBefore);
+            const bool changed = Changed(*set, withOnce, interruptsBefore);
             // A slow file system (a network share) is polled less often, so that the polling
             // takes a bounded share of the time.
             const Clock::duration took = Clock::now() - began;
@@ -119,21 +120,20 @@ void FolderWorker::Run(std::stop_token stop) {
             continue;
         }
         const auto ready = [this] {
-            return request.has_value() || (polling && pollDue <= Clock::now());
+            return quitting || request.has_value() || (polling && pollDue <= Clock::now());
         };
         if (polling) {
-            wake.wait_until(lock, stop, pollDue, ready);
+            wake.wait_until(lock, pollDue, ready);
         } else {
-            wake.wait(lock, stop, ready);
+            wake.wait(lock, ready);
         }
     }
 }
 
-bool FolderWorker::Changed(const PollSet& set, bool withOnce, const std::stop_token& stop,
-                           unsigned interruptsBefore) const {
+bool FolderWorker::Changed(const PollSet& set, bool withOnce, unsigned interruptsBefore) const {
     const auto differs = [&](const std::vector<FolderStamp>& folders) {
         for (const FolderStamp& folder : folders) {
-            if (stop.stop_requested() || interrupts != interruptsBefore) {
+            if (quitting || interrupts != interruptsBefore) {
                 return false;
             }
             if (FolderTime(folder.path) != folder.modified) {

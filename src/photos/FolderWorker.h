@@ -66,14 +66,15 @@ private:
     };
     using Clock = std::chrono::steady_clock;
 
-    void Run(std::stop_token stop);
+    void Run();
     // True when a folder's time differs from its stamp; false too when interrupted.
-    bool Changed(const PollSet& set, bool withOnce, const std::stop_token& stop,
-                 unsigned interruptsBefore) const;
+    bool Changed(const PollSet& set, bool withOnce, unsigned interruptsBefore) const;
 
     const std::chrono::milliseconds interval;
     std::mutex mutex;
-    std::condition_variable_any wake;
+    // A plain condition variable and flag: MinGW's stop callbacks (a jthread's stop token
+    // in a wait) hung now and then at the end of the thread under Wine.
+    std::condition_variable wake;
     std::optional<Request> request;
     std::stop_source running;
     std::shared_ptr<const PollSet> polling;
@@ -83,5 +84,6 @@ private:
     std::optional<quint64> change;
     // Raised by every new order, so that a polling round in progress gives way at once.
     std::atomic<unsigned> interrupts = 0;
-    std::jthread thread;  // last: started when the rest is ready
+    std::atomic<bool> quitting = false;
+    std::thread thread;  // last: started when the rest is ready
 };

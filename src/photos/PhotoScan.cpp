@@ -17,7 +17,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::optional<std::filesystem::file_time_type> ModificationTime(const QString& path) {
+std::optional<std::filesystem::file_time_type> ModificationTime(QString path) {
+    // Windows' C library cannot read a folder's status through a name ending in a separator.
+    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')) &&
+           !path.endsWith(u":/") && !path.endsWith(u":\\")) {
+        path.chop(1);
+    }
     std::error_code error;
     const auto time = std::filesystem::last_write_time(path.toStdU16String(), error);
     return error ? std::nullopt : std::optional(time);
