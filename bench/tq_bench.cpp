@@ -300,7 +300,11 @@ ProcessRun Reference(Verdict& verdict, const QString& program, const QStringList
         allOk = allOk && last.succeeded;
         times.push_back(last.ms);
     }
-    const ProcessRun watched = RunProcess(program, args, true);
+    // A run of a few milliseconds can end before its memory is read once: it is run again.
+    ProcessRun watched;
+    for (int attempt = 0; attempt < 5 && !(watched.succeeded && watched.peakMb > 0); ++attempt) {
+        watched = RunProcess(program, args, true);
+    }
     allOk = allOk && watched.succeeded && watched.peakMb > 0;
     last.ms = Median(times);
     last.peakMb = watched.peakMb;
