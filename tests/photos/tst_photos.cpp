@@ -104,6 +104,16 @@ private:
             QVERIFY2(!error, qPrintable(folder));
         }
     }
+    // The one error box of a folder without photos, and a list that answers the sample.
+    static void ReportedNoPhotos(const MessageRecorder& messages, TFiles& files) {
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages[0].kind, MessageKind::Error);
+        QCOMPARE(messages.messages[0].text,
+                 QStringLiteral("There are not images in Selected Folder:\r\n"));
+        QVERIFY(files.OrderedList.empty());
+        QVERIFY(files.ShuffledList.empty());
+        QCOMPARE(files.NextPhoto(1, 'H'), TFiles::SampleFile());
+    }
     static QString NameOf(const PhotoEntry& entry) {
         return QDir::fromNativeSeparators(entry.path).section(QLatin1Char('/'), -1);
     }
@@ -199,13 +209,7 @@ private slots:
         MessageRecorder messages;
         TFiles files;
         files.Rebuild();
-        QCOMPARE(messages.messages.size(), 1);
-        QCOMPARE(messages.messages[0].kind, MessageKind::Error);
-        QCOMPARE(messages.messages[0].text,
-                 QStringLiteral("There are not images in Selected Folder:\r\n"));
-        QVERIFY(files.OrderedList.empty());
-        QVERIFY(files.ShuffledList.empty());
-        QCOMPARE(files.NextPhoto(1, 'H'), TFiles::SampleFile());
+        ReportedNoPhotos(messages, files);
     }
 
     void missingFolderReportsNoPhotos() {
@@ -600,13 +604,7 @@ private slots:
         QVERIFY(messages.messages.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!files.ListPending(), Patience);
         QCOMPARE(boxesAtSignal, 1);
-        QCOMPARE(messages.messages.size(), 1);
-        QCOMPARE(messages.messages[0].kind, MessageKind::Error);
-        QCOMPARE(messages.messages[0].text,
-                 QStringLiteral("There are not images in Selected Folder:\r\n"));
-        QVERIFY(files.OrderedList.empty());
-        QVERIFY(files.ShuffledList.empty());
-        QCOMPARE(files.NextPhoto(1, 'H'), TFiles::SampleFile());
+        ReportedNoPhotos(messages, files);
     }
 
     void onlyTheNewestRequestIsInstalled() {
