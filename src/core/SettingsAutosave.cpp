@@ -15,6 +15,9 @@ SettingsAutosave::SettingsAutosave(const FrameSettings& frame, int quietDelay, i
     if (file.open(QIODevice::ReadOnly)) {
         written = file.readAll();
     }
+    // A missing extras file holds the defaults: a change of nothing stored writes nothing.
+    QFile extras(ExtrasFile());
+    writtenExtras = extras.open(QIODevice::ReadOnly) ? extras.readAll() : ExtrasFileText();
 }
 
 void SettingsAutosave::Changed() {
@@ -26,15 +29,22 @@ void SettingsAutosave::Changed() {
 }
 
 void SettingsAutosave::Save() {
-    const QByteArray text = SettingsFileText(frame);
-    // Hover, a photo step or a move back to the same place change nothing that is stored.
-    if (text == written) {
-        return;
-    }
+    // Hover, a photo step or a move back to the same place change nothing that is stored,
+    // and a file whose values did not change is not written.
     // A failed write (a full disk, a read-only folder) is silent, as at the end of the run,
     // and is tried again with the next change.
-    if (WriteSettingsFile(text)) {
+    bool wrote = false;
+    const QByteArray text = SettingsFileText(frame);
+    if (text != written && WriteSettingsFile(text)) {
         written = text;
+        wrote = true;
+    }
+    const QByteArray extras = ExtrasFileText();
+    if (extras != writtenExtras && WriteExtrasFile(extras)) {
+        writtenExtras = extras;
+        wrote = true;
+    }
+    if (wrote) {
         emit saved();
     }
 }

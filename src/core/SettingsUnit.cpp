@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,6 +18,7 @@
 #include <utility>
 
 TSettings Settings;
+TExtras Extras;
 
 namespace {
 
@@ -39,6 +41,21 @@ qint64 Number(const QStringList& lines, const char* key, int bits = 32) {
 
 quint8 LowByte(qint64 value) {
     return static_cast<quint8>(value & 0xFF);
+}
+
+// A boolean of the extras file: anything but TRUE or FALSE is damage and keeps the default.
+bool ExtraBool(const QStringList& lines, const QString& key, bool fallback) {
+    const QString value = ValueOfKey(lines, key).toUpper();
+    if (value == QLatin1String("TRUE")) {
+        return true;
+    }
+    return value == QLatin1String("FALSE") ? false : fallback;
+}
+
+bool WriteAtomically(const QString& path, const QByteArray& text) {
+    // A crash while saving leaves the previous file as it was.
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
 }
 
 QString FixedPoint(double value) {
@@ -198,6 +215,31 @@ void LoadSettings(FrameSettings& frame) {
     if (Settings.folder.isEmpty() || !QFileInfo(Settings.folder).isDir()) {
         Settings.folder = ShippedDataFolder;
     }
+    LoadExtras();
+}
+
+QString ExtrasFile() {
+    return QFileInfo(SettingsFile).dir().filePath(ExtrasFileName);
+}
+
+void LoadExtras() {
+    // A few short lines: anything much larger is not an extras file, and is not read whole.
+    constexpr qint64 kMaxBytes = 64 * 1024;
+    Extras = TExtras{};
+    QFile file(ExtrasFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QStringList lines = SplitLines(QString::fromLocal8Bit(file.read(kMaxBytes)));
+    Extras.fade = ExtraBool(lines, QStringLiteral("fade"), Extras.fade);
+}
+
+QByteArray ExtrasFileText() {
+    return QByteArray("fade=") + BoolToText(Extras.fade).toLatin1() + "\r\n";
+}
+
+bool WriteExtrasFile(const QByteArray& text) {
+    return WriteAtomically(ExtrasFile(), text);
 }
 
 QByteArray SettingsFileText(const FrameSettings& frame) {
@@ -239,13 +281,12 @@ QByteArray SettingsFileText(const FrameSettings& frame) {
 }
 
 bool WriteSettingsFile(const QByteArray& text) {
-    // Atomic: a crash while saving leaves the previous file as it was.
-    QSaveFile out(SettingsFile);
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    return WriteAtomically(SettingsFile, text);
 }
 
 void SaveSettings(const FrameSettings& frame) {
     WriteSettingsFile(SettingsFileText(frame));
+    WriteExtrasFile(ExtrasFileText());
 }
 
 bool GetAutostart() {

@@ -34,6 +34,19 @@ struct TSettings {
 // Read and written on the user-interface thread only.
 extern TSettings Settings;
 
+// Settings beyond those of the settings file, which keeps exactly its keys because other
+// programs and older versions read it. They live in a file of the same format beside it.
+struct TExtras {
+    bool fade = false;  // photo changes blend into each other
+};
+
+// Read and written on the user-interface thread only.
+extern TExtras Extras;
+
+inline const QString ExtrasFileName = QStringLiteral("Tallowquince.Extras.TQSettings");
+// The extras file: in the settings file's folder.
+QString ExtrasFile();
+
 // The ranges the options dialog offers. LoadSettings brings a hand-edited value into them.
 inline constexpr int MinTransparency = 15;  // both transparencies, up to 255
 inline constexpr int MaxZoom = 60;          // from 0
@@ -63,12 +76,19 @@ public:
 using LocaleSelector = void (*)(const QString& name);
 void SetLocaleSelector(LocaleSelector selector);
 
+// Reads the settings file, then the extras file. A missing or damaged extras file gives its
+// defaults; a value other than TRUE or FALSE (in any letter case) keeps its default.
 void LoadSettings(FrameSettings& frame);
+// Writes both files, each atomically.
 // A value holding a line break or NUL is left out, like an empty one: it would add lines.
 void SaveSettings(const FrameSettings& frame);
 // What SaveSettings writes, and the atomic write of such a text to SettingsFile.
 QByteArray SettingsFileText(const FrameSettings& frame);
 bool WriteSettingsFile(const QByteArray& text);
+// The same for the extras file.
+void LoadExtras();
+QByteArray ExtrasFileText();
+bool WriteExtrasFile(const QByteArray& text);
 
 // The settings file keeps one value a line, so a path with a line break cannot be kept:
 // refused with a message that says so.

@@ -46,12 +46,14 @@ private slots:
         SettingsFile = dir->path() + "/user/Tallowquince.TQSettings";
         QDir().mkpath(dir->path() + "/user");
         Settings = TSettings{};
+        Extras = TExtras{};
         frame = FakeFrame{};
         frame.skin = "Oak";
     }
     void cleanup() {
         SettingsFile = savedSettingsFile;
         Settings = TSettings{};
+        Extras = TExtras{};
         dir.reset();
     }
 
@@ -111,6 +113,32 @@ private slots:
         autosave.Changed();
         QTest::qWait(500);
         QCOMPARE(saved.count(), 0);
+    }
+
+    // Other programs read the settings file: a change of an extra leaves it untouched.
+    void anExtraChangesOnlyTheExtrasFile() {
+        const QByteArray settings = SettingsFileText(frame);
+        WriteFile(SettingsFile, settings);
+        WriteFile(ExtrasFile(), ExtrasFileText());
+        const QDateTime before = QFileInfo(SettingsFile).lastModified();
+        SettingsAutosave autosave(frame, 50, 100);
+        QSignalSpy saved(&autosave, &SettingsAutosave::saved);
+        QTest::qWait(20);  // a new write would show in the time stamp
+        Extras.fade = true;
+        autosave.Changed();
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(ReadFile(ExtrasFile()), QByteArray("fade=TRUE\r\n"));
+        QCOMPARE(ReadFile(SettingsFile), settings);
+        QCOMPARE(QFileInfo(SettingsFile).lastModified(), before);
+
+        // And a change of a setting leaves the extras file.
+        const QDateTime extrasBefore = QFileInfo(ExtrasFile()).lastModified();
+        QTest::qWait(20);
+        Settings.transparency = 99;
+        autosave.Changed();
+        QTRY_COMPARE(saved.count(), 2);
+        QCOMPARE(savedLine("transparency"), QStringLiteral("99"));
+        QCOMPARE(QFileInfo(ExtrasFile()).lastModified(), extrasBefore);
     }
 
     void aFailedWriteIsTriedAgainWithTheNextChange() {

@@ -70,6 +70,7 @@ private slots:
         SettingsFile = path("user/Tallowquince.TQSettings");
         QDir().mkpath(path("user"));
         Settings = TSettings{};
+        Extras = TExtras{};
         Settings.folder = ShippedDataFolder;
         selectedLocales.clear();
         SetLocaleSelector(RecordLocale);
@@ -79,6 +80,7 @@ private slots:
         ShippedDataFolder = savedShipped;
         SettingsFile = savedSettingsFile;
         Settings = TSettings{};
+        Extras = TExtras{};
         dir.reset();
     }
 
@@ -499,7 +501,100 @@ private slots:
         const QByteArray text = ReadFile(SettingsFile);
         QVERIFY(text.startsWith("locale=English (American) DEFAULT\r\n"));
         QVERIFY(!text.contains('x' + QByteArray("xx")));
-        QCOMPARE(QDir(path("user")).entryList(QDir::Files), QStringList{"Tallowquince.TQSettings"});
+        QCOMPARE(QDir(path("user")).entryList(QDir::Files),
+                 (QStringList{"Tallowquince.Extras.TQSettings", "Tallowquince.TQSettings"}));
+    }
+
+    // The extras file is read after the settings file, whatever state either is in; only an
+    // exact TRUE or FALSE counts, and anything else in it leaves the defaults.
+    void extrasFile_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<std::optional<QByteArray>>("extras");
+        QTest::addColumn<bool>("fade");
+        const std::optional<QByteArray> none;
+        QTest::newRow("missing") << kFullFile << none << false;
+        QTest::newRow("TRUE") << kFullFile << std::optional<QByteArray>("fade=TRUE\r\n") << true;
+        QTest::newRow("FALSE") << kFullFile << std::optional<QByteArray>("fade=FALSE\r\n") << false;
+        QTest::newRow("other letter case, LF")
+            << kFullFile << std::optional<QByteArray>("FADE=true\n") << true;
+        QTest::newRow("first of two counts")
+            << kFullFile << std::optional<QByteArray>("fade=TRUE\r\nfade=FALSE\r\n") << true;
+        QTest::newRow("yes is no boolean")
+            << kFullFile << std::optional<QByteArray>("fade=yes\r\n") << false;
+        QTest::newRow("empty value")
+            << kFullFile << std::optional<QByteArray>("fade=\r\n") << false;
+        QTest::newRow("blank after TRUE")
+            << kFullFile << std::optional<QByteArray>("fade=TRUE \r\n") << false;
+        QTest::newRow("unknown keys and odd lines around it")
+            << kFullFile << std::optional<QByteArray>("later=1\r\n\r\nno equals\r\nfade=TRUE")
+            << true;
+        QTest::newRow("binary") << kFullFile
+                                << std::optional<QByteArray>(QByteArray("\0\xff\xfe=fade\0", 8))
+                                << false;
+        QTest::newRow("empty file") << kFullFile << std::optional<QByteArray>("") << false;
+        QTest::newRow("no settings file")
+            << QByteArray() << std::optional<QByteArray>("fade=TRUE\r\n") << true;
+        QTest::newRow("settings load ended by a bad number")
+            << QByteArray("skin=Oak\r\ntransparency=x\r\n")
+            << std::optional<QByteArray>("fade=TRUE\r\n") << true;
+    }
+    void extrasFile() {
+        QFETCH(QByteArray, settings);
+        QFETCH(std::optional<QByteArray>, extras);
+        QFETCH(bool, fade);
+        if (!settings.isEmpty()) {
+            writeSettings(settings);
+        }
+        if (extras) {
+            WriteFile(ExtrasFile(), *extras);
+        }
+        Extras.fade = !fade;  // a load that reads nothing must still set the default
+        FakeFrame frame;
+        MessageRecorder recorder;
+        LoadSettings(frame);
+        QCOMPARE(Extras.fade, fade);
+        QVERIFY(recorder.messages.isEmpty());
+        if (settings == kFullFile) {
+            // Whatever the extras file holds, the settings file's values are all there.
+            QCOMPARE(frame.skin, QStringLiteral("Oak"));
+            QCOMPARE(Settings.clickthrough, true);
+            QCOMPARE(frame.position, QPoint(-40, 1050));
+        }
+    }
+
+    void extrasFolderInTheWayGivesDefaults() {
+        writeSettings(kFullFile);
+        QDir().mkpath(ExtrasFile());
+        Extras.fade = true;
+        FakeFrame frame;
+        LoadSettings(frame);
+        QCOMPARE(Extras.fade, false);
+        QCOMPARE(Settings.locked, true);
+        // The save writes the settings file all the same.
+        SaveSettings(frame);
+        QCOMPARE(ReadFile(SettingsFile), withDir(kFullFile));
+    }
+
+    void extrasRoundTrip_data() {
+        QTest::addColumn<bool>("fade");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void extrasRoundTrip() {
+        QFETCH(bool, fade);
+        writeSettings(kFullFile);
+        FakeFrame frame;
+        LoadSettings(frame);
+        Extras.fade = fade;
+        SaveSettings(frame);
+        // The settings file keeps exactly its keys; the extras file is beside it.
+        QCOMPARE(ReadFile(SettingsFile), withDir(kFullFile));
+        QCOMPARE(ExtrasFile(), path("user/Tallowquince.Extras.TQSettings"));
+        QCOMPARE(ReadFile(ExtrasFile()),
+                 fade ? QByteArray("fade=TRUE\r\n") : QByteArray("fade=FALSE\r\n"));
+        Extras.fade = !fade;
+        LoadSettings(frame);
+        QCOMPARE(Extras.fade, fade);
     }
 
     void scaleAndAngleRoundTrip_data() {
