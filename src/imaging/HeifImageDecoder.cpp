@@ -541,7 +541,8 @@ public:
         }
         if (tiles && transforms.known) {
             grid = std::move(tiles);
-            info = {grid->size, transforms.transformation};
+            info.storedSize = grid->size;
+            info.transformation = transforms.transformation;
             return;
         }
         context.reset(Heif().heif_context_alloc());
@@ -561,10 +562,11 @@ public:
         if (transforms.known) {
             const bool quarter =
                 transforms.transformation.testFlag(QImageIOHandler::TransformationRotate90);
-            info = {quarter ? upright.transposed() : upright, transforms.transformation};
+            info.storedSize = quarter ? upright.transposed() : upright;
+            info.transformation = transforms.transformation;
         } else {
             // A crop, or something this reader does not know: libheif does it all.
-            info = {upright, QImageIOHandler::TransformationNone};
+            info.storedSize = upright;
             libheifTurns = true;
         }
     }
