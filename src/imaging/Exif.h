@@ -11,7 +11,7 @@ class QIODevice;
 // Internal to imaging.
 namespace imaging {
 
-// EXIF blocks are small; a WebP chunk claiming more is not read.
+// EXIF blocks are small; a WebP chunk or HEIF item claiming more is not read.
 inline constexpr quint32 MaxExifBytes = 1 << 20;
 
 // The toolkit's transformation for an EXIF orientation value 1..8; none for other values.

@@ -4,6 +4,7 @@
 // and only the tiles under the part shown: a 48-megapixel photo never exists in memory at full
 // size. A single AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
 
+#include "Exif.h"
 #include "HeifContainer.h"
 #include "HeifLibraries.h"
 #include "ImageDecoder.h"
@@ -531,6 +532,7 @@ public:
         if (!container.read(*file)) {
             return;
         }
+        info.taken = ExifDateTaken(container.exif(*file));
         const QByteArray type = container.primary()->type;
         const HeifTransforms transforms = container.transforms(*container.primary());
         std::optional<HeifGrid> tiles = container.grid(*file);

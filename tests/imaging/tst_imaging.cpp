@@ -349,7 +349,8 @@ private slots:
         const auto original = [](const QByteArray& value) {
             return ExifTiff({}, {ExifText(DateTimeOriginal, value)});
         };
-        for (const char* name : {"photo.jpg", "photo.webp"}) {
+        for (const char* name : {"photo.jpg", "photo.webp", "photo.heic", "photo.avif",
+                                 "photo-grid.heic", "photo-grid.avif"}) {
             QTest::addRow("%s", name) << name << original(text) << taken;
             QTest::addRow("%s without EXIF", name) << name << QByteArray() << QString();
         }
@@ -401,6 +402,37 @@ private slots:
         const DecodedPart part = DecodeImagePart(file, QRectF(0, 0, 96, 64), QSize(24, 16));
         QVERIFY(!part.image.isNull());
         QCOMPARE(part.taken.toString(Qt::ISODate), taken);
+    }
+
+    // The Exif item that describes the primary picture counts, not a thumbnail's before it.
+    void heifDateTakenIsThePrimaryPicture() {
+        if (!CanEncodeHeif(HeifCodec::Hevc)) {
+            QSKIP("This build's libheif has no HEVC encoder");
+        }
+        const QString file = path("thumbnailed.heic");
+        WriteFile(file, EncodeHeifWithExif(
+                            QuadrantImage({96, 64}), HeifCodec::Hevc,
+                            ExifTiff({}, {ExifText(DateTimeOriginal, "2024:05:17 14:30:05")}),
+                            ExifTiff({}, {ExifText(DateTimeOriginal, "2001:02:03 04:05:06")})));
+        QCOMPARE(ReadImageHeader(file).taken.toString(Qt::ISODate), "2024-05-17T14:30:05");
+    }
+
+    // An Exif item whose offset of the TIFF structure lies far past its end gives no date.
+    void heifExifOffsetPastTheItem() {
+        if (!CanEncodeHeif(HeifCodec::Hevc)) {
+            QSKIP("This build's libheif has no HEVC encoder");
+        }
+        QByteArray heif =
+            EncodeHeifGrid(QuadrantImage({96, 64}), HeifCodec::Hevc, QSize(64, 64), 1, 90,
+                           ExifTiff({}, {ExifText(DateTimeOriginal, "2024:05:17 14:30:05")}));
+        const QByteArray offset("\0\0\0\6Exif", 8);
+        QVERIFY(heif.contains(offset));
+        heif.replace(offset, QByteArray::fromHex("fffffff0") + "Exif");
+        const QString file = path("exif-offset-past-the-item.heic");
+        WriteFile(file, heif);
+        const ImageHeader header = ReadImageHeader(file);
+        QVERIFY(header.isValid());
+        QVERIFY(!header.taken.isValid());
     }
 
     // HEIF files are known by the brands of their first box.

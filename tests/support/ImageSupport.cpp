@@ -304,6 +304,15 @@ void WriteImageWithExif(const QString& path, const QImage& image, const QByteArr
         WriteFile(path, WithJpegExif(EncodeImage(image, "JPEG", 95), tiff));
     } else if (suffix == QLatin1String("webp")) {
         WriteFile(path, WithWebpExif(EncodeImage(image, "WEBP", 95), tiff));
+    } else if (suffix == QLatin1String("heic") || suffix == QLatin1String("avif")) {
+        const HeifCodec codec = suffix == QLatin1String("heic") ? HeifCodec::Hevc : HeifCodec::Av1;
+        const QByteArray heif = QFileInfo(path).completeBaseName().endsWith(QLatin1String("-grid"))
+                                    ? EncodeHeifGrid(image, codec, QSize(64, 64), 1, 90, tiff)
+                                    : EncodeHeifWithExif(image, codec, tiff);
+        if (heif.isEmpty()) {
+            QTest::qFail("libheif could not encode the test image", __FILE__, __LINE__);
+        }
+        WriteFile(path, heif);
     } else {
         QTest::qFail("No place for EXIF data in this format", __FILE__, __LINE__);
     }

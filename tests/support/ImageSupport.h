@@ -62,7 +62,7 @@ QByteArray WithClaimedHeifSize(const QByteArray& heif, int side);
 void WriteImage(const QString& path, const QImage& image, int orientation = 0);
 
 // Writes the image as WriteImage does, with EXIF data (a TIFF structure) in the format's place
-// for it: an APP1 block, an "EXIF" chunk.
+// for it: an APP1 block, an "EXIF" chunk, an "Exif" item describing the picture.
 void WriteImageWithExif(const QString& path, const QImage& image, const QByteArray& tiff);
 
 // False for a ".heic" or ".avif" name where libheif has no encoder for it.
