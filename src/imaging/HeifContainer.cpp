@@ -1,5 +1,7 @@
 #include "HeifContainer.h"
 
+#include "Exif.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -248,8 +250,10 @@ bool ReadAssociations(QByteArrayView iprp, std::vector<HeifItem>& items) {
     return true;
 }
 
-// The items that `from` is derived from ('dimg' references), in order.
-bool ReadDerivations(QByteArrayView iref, quint32 from, std::vector<quint32>& to) {
+// Calls take(from, to) for each reference of `type` in an 'iref' box: from one item to the
+// items `to`, in order. A reference cut short is left out. False when the box is damaged.
+template <typename Take>
+bool ReadReferences(QByteArrayView iref, QByteArrayView type, Take take) {
     Bytes refs(iref);
     quint64 version = 0, flags = 0;
     if (!refs.versionAndFlags(version, flags)) {
@@ -259,16 +263,29 @@ bool ReadDerivations(QByteArrayView iref, quint32 from, std::vector<quint32>& to
     const int idSize = version == 0 ? 2 : 4;
     for (Box box; NextBox(references, box);) {
         Bytes in(box.body);
-        quint64 id = 0, count = 0;
-        if (box.type != "dimg" || !in.read(idSize, id) || id != from || !in.read(2, count)) {
+        quint64 from = 0, count = 0, id = 0;
+        if (box.type != type || !in.read(idSize, from) || !in.read(2, count)) {
             continue;
         }
-        for (quint64 i = 0; i < count; ++i) {
-            if (!in.read(idSize, id)) {
-                return false;
-            }
+        std::vector<quint32> to;
+        while (to.size() < count && in.read(idSize, id)) {
             to.push_back(quint32(id));
         }
+        if (to.size() == count) {
+            take(quint32(from), to);
+        }
+    }
+    return true;
+}
+
+// Whether the item's extents hold at most `limit` bytes together.
+bool FitsIn(const HeifItem& item, quint64 limit) {
+    quint64 total = 0;
+    for (const HeifExtent& extent : item.extents) {
+        if (extent.length > limit - total) {
+            return false;
+        }
+        total += extent.length;
     }
     return true;
 }
@@ -386,10 +403,26 @@ bool HeifContainer::read(QIODevice& file) {
     for (Box box; NextBox(ipco, box);) {
         properties.push_back(box.whole.toByteArray());
     }
-    QByteArrayView iref;
     return ReadLocations(iloc, items) && ReadItemTypes(iinf, items) &&
-           ReadAssociations(iprp, items) && primary() != nullptr &&
-           (!FindBox(meta, "iref", iref) || ReadDerivations(iref, primaryId, gridTiles));
+           ReadAssociations(iprp, items) && primary() != nullptr && readReferences(meta);
+}
+
+bool HeifContainer::readReferences(QByteArrayView meta) {
+    QByteArrayView iref;
+    if (!FindBox(meta, "iref", iref)) {
+        return true;
+    }
+    const auto derivations = [&](quint32 from, const std::vector<quint32>& to) {
+        if (from == primaryId) {
+            gridTiles.insert(gridTiles.end(), to.begin(), to.end());
+        }
+    };
+    const auto descriptions = [&](quint32 from, const std::vector<quint32>& to) {
+        if (std::find(to.begin(), to.end(), primaryId) != to.end()) {
+            primaryDescriptions.push_back(from);
+        }
+    };
+    return ReadReferences(iref, "dimg", derivations) && ReadReferences(iref, "cdsc", descriptions);
 }
 
 const HeifItem* HeifContainer::item(quint32 id) const {
@@ -511,6 +544,36 @@ QByteArray HeifContainer::itemData(QIODevice& file, const HeifItem& of) const {
         }
     }
     return data;
+}
+
+const HeifItem* HeifContainer::exifItem() const {
+    for (const quint32 id : primaryDescriptions) {
+        const HeifItem* described = item(id);
+        if (described && described->type == "Exif") {
+            return described;
+        }
+    }
+    for (const HeifItem& candidate : items) {
+        if (candidate.type == "Exif") {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray HeifContainer::exif(QIODevice& file) const {
+    const HeifItem* found = exifItem();
+    if (!found || !FitsIn(*found, MaxExifBytes)) {
+        return {};
+    }
+    // The data starts with the big-endian offset of the TIFF structure from after the offset.
+    const QByteArray data = itemData(file, *found);
+    Bytes in(data);
+    quint64 offset = 0;
+    if (!in.read(4, offset) || offset > quint64(data.size() - 4)) {
+        return {};
+    }
+    return data.sliced(4 + qsizetype(offset));
 }
 
 QByteArray HeifContainer::singleItemFile(QIODevice& file, const HeifItem& of) const {

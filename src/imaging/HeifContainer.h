@@ -62,6 +62,10 @@ public:
 
     // The item's bytes; empty when they cannot be read or are absurdly large.
     QByteArray itemData(QIODevice& file, const HeifItem& item) const;
+    // The EXIF data (a TIFF structure, perhaps after "Exif\0\0") of the primary item: the
+    // "Exif" item that describes it, else the first one. Empty without one, or when it cannot
+    // be read or is absurdly large.
+    QByteArray exif(QIODevice& file) const;
     // A file that holds only this coded item, as its primary picture, with its properties:
     // what libheif needs to decode a tile on its own.
     QByteArray singleItemFile(QIODevice& file, const HeifItem& item) const;
@@ -70,9 +74,14 @@ public:
     std::vector<QByteArray> properties;
 
 private:
+    // The grid's tiles and the items that describe the primary item.
+    bool readReferences(QByteArrayView meta);
+    const HeifItem* exifItem() const;
+
     std::vector<HeifItem> items;
     quint32 primaryId = 0;
     std::vector<quint32> gridTiles;
+    std::vector<quint32> primaryDescriptions;  // items with a 'cdsc' reference to the primary
     QByteArray idat;
 };
 

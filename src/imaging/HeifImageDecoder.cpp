@@ -4,6 +4,7 @@
 // and only the tiles under the part shown: a 48-megapixel photo never exists in memory at full
 // size. A single AV1 picture is decoded by dav1d directly, which libheif would copy and convert.
 
+#include "Exif.h"
 #include "HeifContainer.h"
 #include "HeifLibraries.h"
 #include "ImageDecoder.h"
@@ -531,6 +532,7 @@ public:
         if (!container.read(*file)) {
             return;
         }
+        info.taken = ExifDateTaken(container.exif(*file));
         const QByteArray type = container.primary()->type;
         const HeifTransforms transforms = container.transforms(*container.primary());
         std::optional<HeifGrid> tiles = container.grid(*file);
@@ -541,7 +543,8 @@ public:
         }
         if (tiles && transforms.known) {
             grid = std::move(tiles);
-            info = {grid->size, transforms.transformation};
+            info.storedSize = grid->size;
+            info.transformation = transforms.transformation;
             return;
         }
         context.reset(Heif().heif_context_alloc());
@@ -561,10 +564,11 @@ public:
         if (transforms.known) {
             const bool quarter =
                 transforms.transformation.testFlag(QImageIOHandler::TransformationRotate90);
-            info = {quarter ? upright.transposed() : upright, transforms.transformation};
+            info.storedSize = quarter ? upright.transposed() : upright;
+            info.transformation = transforms.transformation;
         } else {
             // A crop, or something this reader does not know: libheif does it all.
-            info = {upright, QImageIOHandler::TransformationNone};
+            info.storedSize = upright;
             libheifTurns = true;
         }
     }

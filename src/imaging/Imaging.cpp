@@ -88,7 +88,7 @@ DecodedPart DecodeImagePart(const QString& path, const QRectF& requested, const 
     const QRectF source((part.x() - uprightArea.x()) * sx, (part.y() - uprightArea.y()) * sy,
                         part.width() * sx, part.height() * sy);
     const QRectF inside = source.intersected(QRectF(image.rect()));
-    return {std::move(image), inside};
+    return {std::move(image), inside, header.taken};
 }
 
 QImage NewImage(const QSize& size, ImageKind kind) {

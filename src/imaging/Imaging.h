@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QPainter>
@@ -30,6 +31,7 @@ struct ImageHeader {
     QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     // The whole-image coefficient buffer a JPEG decoder needs for this file; 0 for others.
     qint64 coefficientBytes = 0;
+    QDateTime taken;  // EXIF DateTimeOriginal; invalid without one
     // The size the picture is shown at: the stored size with the EXIF turn applied.
     QSize size() const;
     // A readable image of a sane size, which decodes in bounded memory.
@@ -50,6 +52,7 @@ QImage DecodeImage(const QString& path);
 struct DecodedPart {
     QImage image;
     QRectF source;
+    QDateTime taken;  // EXIF DateTimeOriginal; invalid without one
 };
 
 // Decodes the part `part` (upright pixel coordinates) of the file so that it is at least

@@ -79,16 +79,16 @@ void SkipInputData(j_decompress_ptr info, long count) {
     }
 }
 
-// The transformation an "Exif" APP1 block asks for.
-QImageIOHandler::Transformations SavedExifTransformation(const jpeg_decompress_struct& info) {
+// The first "Exif" APP1 block, as libjpeg saved it; empty without one.
+QByteArrayView SavedExif(const jpeg_decompress_struct& info) {
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
         const QByteArrayView data(reinterpret_cast<const char*>(m->data),
                                   qsizetype(m->data_length));
         if (m->marker == JPEG_APP0 + 1 && data.startsWith(QByteArrayView("Exif\0\0", 6))) {
-            return ExifTransformation(data);
+            return data;
         }
     }
-    return QImageIOHandler::TransformationNone;
+    return {};
 }
 
 // The whole-image coefficient buffer that jpeg_start_decompress allocates for a file of more
@@ -137,8 +137,9 @@ public:
                 coefficientBytes = CoefficientBytes(&info);
             }) &&
             !c->cut) {
+            const QByteArrayView exif = SavedExif(info);
             header_ = {QSize(int(info.image_width), int(info.image_height)),
-                       SavedExifTransformation(info), coefficientBytes};
+                       ExifTransformation(exif), coefficientBytes, ExifDateTaken(exif)};
         }
     }
     ~JpegDecoder() override {

@@ -66,9 +66,11 @@ public:
         if (format == "png" && !PngChunksInside(*file)) {
             format.clear();
         }
-        // The toolkit does not read the orientation of WebP files.
+        // The toolkit reads neither the orientation nor the date of WebP files.
         if (format == "webp") {
-            webpTransformation = WebpTransformation(*file);
+            const QByteArray exif = WebpExif(*file);
+            webpTransformation = ExifTransformation(exif);
+            webpTaken = ExifDateTaken(exif);
             if (!file->seek(0)) {
                 format.clear();
             }
@@ -76,11 +78,18 @@ public:
     }
 
     ImageHeader header() override {
-        const QSize stored = format.isEmpty() ? QSize() : reader.size();
-        if (!stored.isValid()) {
+        ImageHeader header;
+        header.storedSize = format.isEmpty() ? QSize() : reader.size();
+        if (!header.storedSize.isValid()) {
             return {};
         }
-        return {stored, format == "webp" ? webpTransformation : reader.transformation()};
+        if (format == "webp") {
+            header.transformation = webpTransformation;
+            header.taken = webpTaken;
+        } else {
+            header.transformation = reader.transformation();
+        }
+        return header;
     }
 
     StoredPart decode(const QRect&, const QSize&) override {
@@ -101,6 +110,7 @@ private:
     QImageReader reader;
     QByteArray format;
     QImageIOHandler::Transformations webpTransformation;
+    QDateTime webpTaken;
 };
 
 }  // namespace

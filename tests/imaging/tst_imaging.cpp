@@ -28,6 +28,13 @@ struct UprightQuadrants {
     QStringList corners;
 };
 
+// EXIF tags: IFD0's date of the last change and its pointer to the Exif directory, and in that
+// directory the dates the photo was taken and stored.
+constexpr quint16 DateTime = 0x0132;
+constexpr quint16 ExifDirectory = 0x8769;
+constexpr quint16 DateTimeOriginal = 0x9003;
+constexpr quint16 DateTimeDigitized = 0x9004;
+
 // How a test JPEG lays out its scans.
 enum class Scans { One, Progressive, OnePerComponent };
 
@@ -328,6 +335,104 @@ private slots:
         QVERIFY(!part.image.isNull());
         const QImage shown = part.image.copy(part.source.toAlignedRect());
         QCOMPARE(Corners(shown), corners);
+    }
+
+    // When a photo was taken: DateTimeOriginal in the Exif directory, read with the header from
+    // each container's place for EXIF data and passed on with a decoded part. It names no zone:
+    // local time. Damaged data, and dates that do not exist, give none.
+    void dateTaken_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("exif");  // a TIFF structure; empty for none
+        QTest::addColumn<QString>("taken");    // ISO text; empty for none
+        const QByteArray text = "2024:05:17 14:30:05";
+        const QString taken = "2024-05-17T14:30:05";
+        const auto original = [](const QByteArray& value) {
+            return ExifTiff({}, {ExifText(DateTimeOriginal, value)});
+        };
+        for (const char* name : {"photo.jpg", "photo.webp", "photo.heic", "photo.avif",
+                                 "photo-grid.heic", "photo-grid.avif"}) {
+            QTest::addRow("%s", name) << name << original(text) << taken;
+            QTest::addRow("%s without EXIF", name) << name << QByteArray() << QString();
+        }
+        const auto row = [](const char* what, const QByteArray& exif, const QString& taken) {
+            QTest::newRow(what) << "photo.jpg" << exif << taken;
+        };
+        row("little-endian", ExifTiff({}, {ExifText(DateTimeOriginal, text)}, true), taken);
+        row("among other dates",
+            ExifTiff({ExifText(DateTime, "2025:01:02 03:04:05")},
+                     {ExifText(DateTimeDigitized, "2024:06:01 08:00:00"),
+                      ExifText(DateTimeOriginal, text)}),
+            taken);
+        row("only IFD0's DateTime", ExifTiff({ExifText(DateTime, text)}), {});
+        row("only DateTimeDigitized", ExifTiff({}, {ExifText(DateTimeDigitized, text)}), {});
+        row("month 13 and hour 99", original("2024:13:45 99:99:99"), {});
+        row("zeros for an unknown date", original("0000:00:00 00:00:00"), {});
+        row("30 February", original("2023:02:30 10:00:00"), {});
+        row("no time", original("2024:05:17"), {});
+        row("blank time", original("2024:05:17   :  :  "), {});
+        row("a letter for a digit", original("2024:05:1x 14:30:05"), {});
+        row("other separators", original("2024-05-17 14:30:05"), {});
+        row("not of the text type", ExifTiff({}, {{DateTimeOriginal, 7, 20, text + '\0'}}), {});
+        row("a count too small for the text",
+            ExifTiff({}, {{DateTimeOriginal, 2, 10, text + '\0'}}), {});
+        row("text cut off by the end of the data", original(text).chopped(10), {});
+        row("text past the end of the data",
+            ExifTiff({}, {{DateTimeOriginal, 2, 20, QByteArray::fromHex("00010000")}}), {});
+        row("Exif directory past the end of the data",
+            ExifTiff({{ExifDirectory, 4, 1, QByteArray::fromHex("00010000")}}), {});
+        row("Exif directory that is IFD0",
+            ExifTiff(
+                {ExifText(DateTime, text), {ExifDirectory, 4, 1, QByteArray::fromHex("00000008")}}),
+            {});
+    }
+    void dateTaken() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, exif);
+        QFETCH(QString, taken);
+        SKIP_UNLESS_WRITABLE(name);
+        const QString file = path(name);
+        if (exif.isEmpty()) {
+            WriteImage(file, QuadrantImage({96, 64}));
+        } else {
+            WriteImageWithExif(file, QuadrantImage({96, 64}), exif);
+        }
+        const ImageHeader header = ReadImageHeader(file);
+        QVERIFY(header.isValid());
+        QCOMPARE(header.taken.toString(Qt::ISODate), taken);
+        const DecodedPart part = DecodeImagePart(file, QRectF(0, 0, 96, 64), QSize(24, 16));
+        QVERIFY(!part.image.isNull());
+        QCOMPARE(part.taken.toString(Qt::ISODate), taken);
+    }
+
+    // The Exif item that describes the primary picture counts, not a thumbnail's before it.
+    void heifDateTakenIsThePrimaryPicture() {
+        if (!CanEncodeHeif(HeifCodec::Hevc)) {
+            QSKIP("This build's libheif has no HEVC encoder");
+        }
+        const QString file = path("thumbnailed.heic");
+        WriteFile(file, EncodeHeifWithExif(
+                            QuadrantImage({96, 64}), HeifCodec::Hevc,
+                            ExifTiff({}, {ExifText(DateTimeOriginal, "2024:05:17 14:30:05")}),
+                            ExifTiff({}, {ExifText(DateTimeOriginal, "2001:02:03 04:05:06")})));
+        QCOMPARE(ReadImageHeader(file).taken.toString(Qt::ISODate), "2024-05-17T14:30:05");
+    }
+
+    // An Exif item whose offset of the TIFF structure lies far past its end gives no date.
+    void heifExifOffsetPastTheItem() {
+        if (!CanEncodeHeif(HeifCodec::Hevc)) {
+            QSKIP("This build's libheif has no HEVC encoder");
+        }
+        QByteArray heif =
+            EncodeHeifGrid(QuadrantImage({96, 64}), HeifCodec::Hevc, QSize(64, 64), 1, 90,
+                           ExifTiff({}, {ExifText(DateTimeOriginal, "2024:05:17 14:30:05")}));
+        const QByteArray offset("\0\0\0\6Exif", 8);
+        QVERIFY(heif.contains(offset));
+        heif.replace(offset, QByteArray::fromHex("fffffff0") + "Exif");
+        const QString file = path("exif-offset-past-the-item.heic");
+        WriteFile(file, heif);
+        const ImageHeader header = ReadImageHeader(file);
+        QVERIFY(header.isValid());
+        QVERIFY(!header.taken.isValid());
     }
 
     // HEIF files are known by the brands of their first box.

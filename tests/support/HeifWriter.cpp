@@ -56,15 +56,29 @@ std::optional<CodedPicture> ReadCodedPicture(QByteArray file) {
     return picture;
 }
 
-}  // namespace
-
-bool CanEncodeHeif(HeifCodec codec) {
-    return heif_have_encoder_for_format(codec == HeifCodec::Hevc ? heif_compression_HEVC
-                                                                 : heif_compression_AV1) != 0;
+// Adds EXIF data (TIFF structures) in "Exif" items: a thumbnail's first, when there is one, then
+// the picture's.
+bool AddExif(heif_context* context, const heif_image* picture, heif_encoder* encoder,
+             const heif_image_handle* handle, const QByteArray& exif,
+             const QByteArray& thumbnailExif) {
+    if (!thumbnailExif.isEmpty()) {
+        heif_image_handle* raw = nullptr;
+        if (!Ok(heif_context_encode_thumbnail(context, picture, handle, encoder, nullptr, 32,
+                                              &raw))) {
+            return false;
+        }
+        const HeifPtr<heif_image_handle> thumbnail(raw);
+        if (!Ok(heif_context_add_exif_metadata(context, thumbnail.get(), thumbnailExif.constData(),
+                                               int(thumbnailExif.size())))) {
+            return false;
+        }
+    }
+    return Ok(heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())));
 }
 
-QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation, int quality,
-                      const HeifColourCoding& coding) {
+QByteArray Encode(const QImage& image, HeifCodec codec, int orientation, int quality,
+                  const HeifColourCoding& coding, const QByteArray& exif,
+                  const QByteArray& thumbnailExif) {
     HeifPtr<heif_context> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
     if (!Ok(heif_context_get_encoder_for_format(
@@ -111,8 +125,14 @@ QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation, int
             return {};
         }
     }
+    heif_image_handle* rawHandle = nullptr;
     if (!Ok(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(),
-                                      nullptr))) {
+                                      &rawHandle))) {
+        return {};
+    }
+    const HeifPtr<heif_image_handle> handle(rawHandle);
+    if (!exif.isEmpty() &&
+        !AddExif(context.get(), picture.get(), encoder.get(), handle.get(), exif, thumbnailExif)) {
         return {};
     }
     QByteArray bytes;
@@ -123,6 +143,23 @@ QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation, int
                        }};
     Ok(heif_context_write(context.get(), &writer, &bytes));
     return bytes;
+}
+
+}  // namespace
+
+bool CanEncodeHeif(HeifCodec codec) {
+    return heif_have_encoder_for_format(codec == HeifCodec::Hevc ? heif_compression_HEVC
+                                                                 : heif_compression_AV1) != 0;
+}
+
+QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation, int quality,
+                      const HeifColourCoding& coding) {
+    return Encode(image, codec, orientation, quality, coding, {}, {});
+}
+
+QByteArray EncodeHeifWithExif(const QImage& image, HeifCodec codec, const QByteArray& exif,
+                              const QByteArray& thumbnailExif) {
+    return Encode(image, codec, 1, 90, {}, exif, thumbnailExif);
 }
 
 QImage DecodeHeifWithLibheif(const QByteArray& heif) {
@@ -149,7 +186,7 @@ QImage DecodeHeifWithLibheif(const QByteArray& heif) {
 }
 
 QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& tile, int orientation,
-                          int quality) {
+                          int quality, const QByteArray& exif) {
     const int columns = (image.width() + tile.width() - 1) / tile.width();
     const int rows = (image.height() + tile.height() - 1) / tile.height();
     const int count = rows * columns;
@@ -211,13 +248,20 @@ QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& til
     const bool wide = image.width() > 0xFFFF || image.height() > 0xFFFF;
     const QByteArray brand = codec == HeifCodec::Hevc ? "heic" : "avif";
     const quint32 gridId = quint32(count) + 1;
+    // The EXIF data as cameras store it: the offset of the TIFF structure, "Exif\0\0", the
+    // structure.
+    const QByteArray exifItem =
+        exif.isEmpty() ? QByteArray() : QByteArray("\0\0\0\6Exif\0\0", 10) + exif;
+    const quint32 exifId = gridId + 1;
+    const quint32 itemCount = exif.isEmpty() ? gridId : exifId;
     imaging::HeifBoxWriter w;
     w.beginPictureFile(brand, gridId);
-    // Locations: the tiles in 'mdat' (filled in below), the grid's description in 'idat'.
+    // Locations: the tiles and the EXIF data in 'mdat' (filled in below), the grid's
+    // description in 'idat'.
     w.openFull("iloc", 1, 0);
     w.u8(0x44);
     w.u8(0);
-    w.u16(gridId);
+    w.u16(itemCount);
     std::vector<qsizetype> offsets;
     for (int i = 0; i < count; ++i) {
         w.u16(quint32(i) + 1);
@@ -235,14 +279,24 @@ QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& til
     w.u16(1);
     w.u32(0);
     w.u32(quint32(description));
+    qsizetype exifOffsetAt = 0;
+    if (!exif.isEmpty()) {
+        w.u16(exifId);
+        w.u16(0);
+        w.u16(0);
+        w.u16(1);
+        exifOffsetAt = w.size();
+        w.u32(0);
+        w.u32(quint32(exifItem.size()));
+    }
     w.close();
     w.openFull("iinf", 0, 0);
-    w.u16(gridId);
-    for (quint32 id = 1; id <= gridId; ++id) {
-        w.openFull("infe", 2, id == gridId ? 0 : 1);  // tiles are hidden
+    w.u16(itemCount);
+    for (quint32 id = 1; id <= itemCount; ++id) {
+        w.openFull("infe", 2, id < gridId ? 1 : 0);  // tiles are hidden
         w.u16(id);
         w.u16(0);
-        w.raw(id == gridId ? QByteArray("grid") : type);
+        w.raw(id == exifId ? QByteArray("Exif") : id == gridId ? QByteArray("grid") : type);
         w.u8(0);
         w.close();
     }
@@ -255,6 +309,13 @@ QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& til
         w.u16(id);
     }
     w.close();
+    if (!exif.isEmpty()) {
+        w.open("cdsc");
+        w.u16(exifId);
+        w.u16(1);
+        w.u16(gridId);
+        w.close();
+    }
     w.close();
     w.open("iprp");
     w.open("ipco");
@@ -288,6 +349,10 @@ QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& til
     for (int i = 0; i < count; ++i) {
         w.patch32(offsets[size_t(i)], quint32(w.size()));
         w.raw(data[size_t(i)]);
+    }
+    if (!exif.isEmpty()) {
+        w.patch32(exifOffsetAt, quint32(w.size()));
+        w.raw(exifItem);
     }
     w.close();
     return w.bytes;

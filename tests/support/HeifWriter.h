@@ -26,10 +26,16 @@ bool CanEncodeHeif(HeifCodec codec);
 QByteArray EncodeHeif(const QImage& image, HeifCodec codec, int orientation = 1, int quality = 90,
                       const HeifColourCoding& coding = {});
 
+// One coded picture as EncodeHeif makes it, with EXIF data (a TIFF structure) in an "Exif" item
+// that describes it. With `thumbnailExif`, a thumbnail too, whose own "Exif" item comes first.
+QByteArray EncodeHeifWithExif(const QImage& image, HeifCodec codec, const QByteArray& exif,
+                              const QByteArray& thumbnailExif = {});
+
 // A grid of coded tiles of `tile` pixels, as phones store large photos, with the same turn and
-// mirror on the grid.
+// mirror on the grid; with `exif` (a TIFF structure), an "Exif" item after "Exif\0\0" that
+// describes the grid.
 QByteArray EncodeHeifGrid(const QImage& image, HeifCodec codec, const QSize& tile,
-                          int orientation = 1, int quality = 90);
+                          int orientation = 1, int quality = 90, const QByteArray& exif = {});
 
 // The picture of a HEIF file as libheif itself shows it: turned and converted by libheif.
 QImage DecodeHeifWithLibheif(const QByteArray& heif);

@@ -144,26 +144,71 @@ QByteArray EncodeScanPerComponentJpeg(const QImage& image) {
 
 namespace {
 
-// A big-endian TIFF structure with one IFD holding the Orientation tag (0x0112).
-QByteArray ExifTiff(int orientation) {
-    const char tiff[] = {'M', 'M',  0, 42, 0, 0, 0, 8, 0, 1,
-                         1,   0x12, 0, 3,  0, 0, 0, 1, 0, char(orientation),
-                         0,   0,    0, 0,  0, 0};
-    return QByteArray(tiff, sizeof tiff);
+QByteArray Bytes(quint32 value, int bytes, bool littleEndian) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (littleEndian ? i : bytes - 1 - i);
+        out += char((value >> shift) & 0xFF);
+    }
+    return out;
 }
+
+constexpr quint16 ExifIfdTag = 0x8769;
+constexpr quint16 ShortType = 3;
+constexpr quint16 LongType = 4;
 
 }  // namespace
 
-QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+ExifEntry ExifText(quint16 tag, const QByteArray& text) {
+    return {tag, 2, quint32(text.size() + 1), text + '\0'};
+}
+
+QByteArray ExifTiff(std::vector<ExifEntry> ifd0, const std::vector<ExifEntry>& exif,
+                    bool littleEndian) {
+    const auto u16 = [&](quint32 v) { return Bytes(v, 2, littleEndian); };
+    const auto u32 = [&](quint32 v) { return Bytes(v, 4, littleEndian); };
+    const auto ifdSize = [](size_t entries) { return quint32(2 + 12 * entries + 4); };
+    if (!exif.empty()) {
+        ifd0.push_back({ExifIfdTag, LongType, 1, u32(8 + ifdSize(ifd0.size() + 1))});
+    }
+    const quint32 valuesAt = 8 + ifdSize(ifd0.size()) + (exif.empty() ? 0 : ifdSize(exif.size()));
+    QByteArray tiff = (littleEndian ? "II" : "MM") + u16(42) + u32(8);
+    QByteArray values;
+    const auto writeIfd = [&](const std::vector<ExifEntry>& entries) {
+        tiff += u16(quint32(entries.size()));
+        for (const ExifEntry& e : entries) {
+            tiff += u16(e.tag) + u16(e.type) + u32(e.count);
+            if (e.value.size() <= 4) {
+                tiff += e.value.leftJustified(4, '\0');
+            } else {
+                tiff += u32(valuesAt + quint32(values.size()));
+                values += e.value;
+                values += QByteArray(values.size() % 2, '\0');
+            }
+        }
+        tiff += u32(0);  // no further IFD
+    };
+    writeIfd(ifd0);
+    if (!exif.empty()) {
+        writeIfd(exif);
+    }
+    return tiff + values;
+}
+
+QByteArray WithJpegExif(const QByteArray& jpeg, const QByteArray& tiff) {
     // An APP1 block: marker, length, "Exif\0\0", the TIFF structure.
-    const QByteArray body = QByteArray("Exif\0\0", 6) + ExifTiff(orientation);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray result = jpeg.left(2);
     result += "\xFF\xE1";
-    result += char((body.size() + 2) >> 8);
-    result += char((body.size() + 2) & 0xFF);
+    result += Bytes(quint32(body.size() + 2), 2, false);
     result += body;
     result += jpeg.mid(2);
     return result;
+}
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+    return WithJpegExif(jpeg,
+                        ExifTiff({{0x0112, ShortType, 1, Bytes(quint32(orientation), 2, false)}}));
 }
 
 QByteArray WithClaimedSize(const QByteArray& jpeg, int width, int height) {
@@ -187,27 +232,25 @@ QByteArray WithClaimedSize(const QByteArray& jpeg, int width, int height) {
     return result;
 }
 
-QByteArray WithWebpExifOrientation(const QByteArray& webp, int orientation) {
+QByteArray WithWebpExif(const QByteArray& webp, const QByteArray& tiff) {
     // A simple file is "RIFF", size, "WEBP" and one "VP8 " or "VP8L" chunk; EXIF needs the
     // extended form: a "VP8X" chunk with the EXIF flag and the canvas size first.
     const QSize size = QImage::fromData(webp, "WEBP").size();
-    const auto le = [](quint32 v, int bytes) {
-        QByteArray out;
-        for (int i = 0; i < bytes; ++i) {
-            out += char((v >> (8 * i)) & 0xFF);
-        }
-        return out;
-    };
-    const QByteArray exif = ExifTiff(orientation);
+    const auto le = [](quint32 v, int bytes) { return Bytes(v, bytes, true); };
     QByteArray body = "WEBP";
     body += "VP8X" + le(10, 4) + le(0x08, 4) + le(quint32(size.width() - 1), 3) +
             le(quint32(size.height() - 1), 3);
     body += webp.mid(12);
-    body += "EXIF" + le(quint32(exif.size()), 4) + exif;
-    if (exif.size() % 2) {
+    body += "EXIF" + le(quint32(tiff.size()), 4) + tiff;
+    if (tiff.size() % 2) {
         body += '\0';
     }
     return "RIFF" + le(quint32(body.size()), 4) + body;
+}
+
+QByteArray WithWebpExifOrientation(const QByteArray& webp, int orientation) {
+    return WithWebpExif(webp,
+                        ExifTiff({{0x0112, ShortType, 1, Bytes(quint32(orientation), 2, false)}}));
 }
 
 QByteArray WithClaimedHeifSize(const QByteArray& heif, int side) {
@@ -252,6 +295,26 @@ void WriteImage(const QString& path, const QImage& image, int orientation) {
         WriteFile(path, heif);
     } else {
         WriteFile(path, EncodeImage(image, suffix.toUpper().toLatin1().constData()));
+    }
+}
+
+void WriteImageWithExif(const QString& path, const QImage& image, const QByteArray& tiff) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg")) {
+        WriteFile(path, WithJpegExif(EncodeImage(image, "JPEG", 95), tiff));
+    } else if (suffix == QLatin1String("webp")) {
+        WriteFile(path, WithWebpExif(EncodeImage(image, "WEBP", 95), tiff));
+    } else if (suffix == QLatin1String("heic") || suffix == QLatin1String("avif")) {
+        const HeifCodec codec = suffix == QLatin1String("heic") ? HeifCodec::Hevc : HeifCodec::Av1;
+        const QByteArray heif = QFileInfo(path).completeBaseName().endsWith(QLatin1String("-grid"))
+                                    ? EncodeHeifGrid(image, codec, QSize(64, 64), 1, 90, tiff)
+                                    : EncodeHeifWithExif(image, codec, tiff);
+        if (heif.isEmpty()) {
+            QTest::qFail("libheif could not encode the test image", __FILE__, __LINE__);
+        }
+        WriteFile(path, heif);
+    } else {
+        QTest::qFail("No place for EXIF data in this format", __FILE__, __LINE__);
     }
 }
 
