@@ -1,5 +1,6 @@
 // Benchmarks of what users meet: a photo change for photos of every kind, reading the
-// orientations of many photos, a whole refresh of the frame window and the program's start-up.
+// orientations of many photos, a whole refresh of the frame window, the fade between photos and
+// the program's start-up.
 // Each figure is printed against a baseline measured in the same run; every time is the median
 // of several runs; peak memory is measured in child processes of this program.
 
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -36,7 +38,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
+
+#include <time.h>
 
 namespace {
 
@@ -878,6 +883,182 @@ void StartUps(Verdict& verdict, const Plan& plan, const Photos& p, const QString
                    ours.residentMb / theirs.residentMb <= 0.35, "<= 0.35x");
 }
 
+// ---- the fade between photos: frames per second and the user-interface thread's time ----
+
+// Time this thread has run, in ms.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Counts the frame window's repaints.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+struct FadeRun {
+    double fps = 0;
+    double cpuPerFrame = 0;
+};
+
+// One fade after Page Down onto the photo decoded ahead, from its start to its end.
+std::optional<FadeRun> MeasureFade(TPhotoForm& form, TFiles& files) {
+    const QString next = files.PeekPhoto(+1, 'H');
+    const auto ahead = [&form, &next] {
+        const auto& kept = form.Photos().Kept();
+        return !form.PhotoPending() && std::any_of(kept.begin(), kept.end(), [&](const auto& k) {
+            return k.request.path == next;
+        });
+    };
+    if (!RunUntil(ahead)) {
+        return std::nullopt;
+    }
+    PaintCounter counter;
+    form.installEventFilter(&counter);
+    PageDown(form, false);
+    const double cpu = ThreadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    const bool started = form.Fading();
+    // A loop that sleeps between events: one that polls would count its own turns.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&form, &loop] {
+        if (!form.Fading()) {
+            loop.quit();
+        }
+    });
+    check.start(50);
+    loop.exec();
+    QCoreApplication::processEvents();  // the last frame's repaint
+    const double ms = wall.nsecsElapsed() / 1e6;
+    const double spent = ThreadCpuMs() - cpu;
+    form.removeEventFilter(&counter);
+    if (!started || counter.paints == 0) {
+        return std::nullopt;
+    }
+    return FadeRun{counter.paints * 1000.0 / ms, spent / counter.paints};
+}
+
+// In a child with QT_SCALE_FACTOR set: every bundled skin at the device pixels of that factor.
+int RunFadeChild(bool smoke) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    SkinsFolder = QStringLiteral(TQ_DIST_DIR "/Skins/");
+    TempFolder = folder;
+    SettingsFile = folder + QStringLiteral("Tallowquince.TQSettings");
+    const QString photos = folder + QStringLiteral("photos/");
+    QDir().mkpath(photos);
+    const QSize size = smoke ? QSize(800, 600) : QSize(4000, 3000);
+    for (int i = 0; i < 2; ++i) {
+        Save(PhotoLikeImage(size, i + 1), photos + QStringLiteral("p%1.jpg").arg(i));
+    }
+    Settings.modefile = false;
+    Settings.folder = photos;
+    Settings.random = false;
+    Settings.skip = false;
+    Settings.subfolders = false;
+    const int runs = smoke ? 2 : 7;
+    Verdict verdict;
+    TSkins skins;
+    verdict.valid(skins.SkinList().size() == 3, QStringLiteral("the bundled skins were not found"));
+    for (const SkinListEntry& entry : skins.SkinList()) {
+        TFiles files;
+        files.Rebuild();
+        StepCommands commands;
+        TPhotoForm form(skins, files, commands, MenuImages{});
+        commands.form = &form;
+        form.SetSkinByName(entry.name);
+        form.SetScale(1.0);
+        form.SetAngle(17);
+        Extras.fade = false;
+        form.show();
+        const bool shown = RunUntil([&form] {
+            return form.windowHandle() && form.windowHandle()->isExposed() && !form.PhotoPending();
+        });
+        if (!verdict.valid(shown, entry.name + QStringLiteral(": the frame was not shown"))) {
+            continue;
+        }
+        // The frame's own refresh of the same photo, repaint included.
+        const double still = MedianMs(smoke ? 3 : 30, [&form] {
+            form.RefreshFrame(0);
+            QCoreApplication::processEvents();
+        });
+        Extras.fade = true;
+        std::vector<double> fps, cpu;
+        for (int i = 0; i < runs; ++i) {
+            const std::optional<FadeRun> run = MeasureFade(form, files);
+            if (!verdict.valid(run.has_value(), entry.name + QStringLiteral(": no fade"))) {
+                break;
+            }
+            fps.push_back(run->fps);
+            cpu.push_back(run->cpuPerFrame);
+        }
+        if (fps.empty()) {
+            continue;
+        }
+        const QSize pixels = form.PresentedCanvas().size();
+        std::printf("  %s, canvas of %dx%d pixels\n", qPrintable(entry.name), pixels.width(),
+                    pixels.height());
+        const double frameMs = Median(cpu);
+        const double rate = Median(fps);
+        Line(QStringLiteral("  a step-0 refresh, repaint included"), still);
+        std::printf("    %-38s %9.1f ms   %.2fx the step-0 refresh\n",
+                    "fade frame: user-interface thread", frameMs, frameMs / still);
+        verdict.target("  fade frames presented per second", rate, "", rate >= 50, ">= 50");
+        verdict.target("  fade frame, user-interface thread", frameMs, " ms", frameMs <= 4,
+                       "<= 4 ms");
+        std::fflush(stdout);
+    }
+    std::printf("FADE-RESULT %d %d\n", verdict.allValid ? 1 : 0, verdict.allMet ? 1 : 0);
+    return 0;
+}
+
+void Fades(Verdict& verdict, const Plan& plan) {
+    std::printf("\nfade between photos: every bundled skin at scale 1.0, angle 17 degrees (%s)\n",
+                qPrintable(QGuiApplication::platformName()));
+    for (const char* factor : {"1", "2"}) {
+        std::printf(" at %sx device pixels\n", factor);
+        std::fflush(stdout);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QStringLiteral("--fade-child")};
+        if (plan.smoke) {
+            args << QStringLiteral("--smoke");
+        }
+        child.start(QCoreApplication::applicationFilePath(), args);
+        child.waitForFinished(-1);
+        QByteArray result;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("FADE-RESULT ")) {
+                result = line;
+            } else if (!line.isEmpty()) {
+                std::printf("%s\n", line.constData());
+            }
+        }
+        const QList<QByteArray> fields = result.split(' ');
+        const QString name = QStringLiteral("the fade at %1x").arg(QString::fromLatin1(factor));
+        if (verdict.valid(fields.size() == 3, name + QStringLiteral(" gave no result"))) {
+            verdict.valid(fields[1] == "1", name + QStringLiteral(": a figure was not measured"));
+            verdict.allMet = verdict.allMet && fields[2] == "1";
+        }
+        std::fflush(stdout);
+    }
+}
+
 int RunBenchmarks(const Plan& plan, const QString& only) {
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -913,6 +1094,10 @@ int RunBenchmarks(const Plan& plan, const QString& only) {
         Refreshes(verdict, plan, photos, folder);
         std::fflush(stdout);
     }
+    if (wanted("fade")) {
+        Fades(verdict, plan);
+        std::fflush(stdout);
+    }
     if (wanted("start-up")) {
         StartUps(verdict, plan, photos, folder);
     }
@@ -937,11 +1122,15 @@ int main(int argc, char** argv) {
         return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                         QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]).toInt());
     }
+    if (argc >= 2 && qstrcmp(argv[1], "--fade-child") == 0) {
+        QApplication app(argc, argv);
+        return RunFadeChild(argc == 3 && qstrcmp(argv[2], "--smoke") == 0);
+    }
     bool smoke = false;
     QString only;
-    const QStringList sections{QStringLiteral("photos"), QStringLiteral("orientation"),
+    const QStringList sections{QStringLiteral("photos"),         QStringLiteral("orientation"),
                                QStringLiteral("responsiveness"), QStringLiteral("refresh"),
-                               QStringLiteral("start-up")};
+                               QStringLiteral("fade"),           QStringLiteral("start-up")};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--smoke")) {

@@ -1,5 +1,6 @@
 #include "PhotoFormUnit.h"
 
+#include "core/Clock.h"
 #include "core/GlobalsUnit.h"
 #include "core/Messages.h"
 #include "frame/FrameComposition.h"
@@ -94,6 +95,16 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
     connect(RenderTimer, &QTimer::timeout, this, [this] { RefreshFrame(+1); });
     connect(&photos, &FramePhotos::arrived, this, [this] {
         Render(0);
+    fadeTimer = new QTimer(this);
+    fadeTimer->setTimerType(Qt::PreciseTimer);
+    connect(fadeTimer, &QTimer::timeout, this, [this] {
+        if (fade.Progress(NowMs()) >= 1) {
+            fade.Stop();
+            fadeTimer->stop();
+        }
+        update();
+    });
+
         TrimWorkingSet();
     });
     connect(&files, &TFiles::listReady, this, &TPhotoForm::ListReady);
@@ -166,6 +177,9 @@ void TPhotoForm::Render(int step) {
             deferredSteps.push_back(step);
         }
     } else {
+    if (step != 0) {
+        fadeArmed = true;
+    }
         path = files.NextPhoto(step, AreaLetter());
         const PhotoRequest request = RequestFor(path);
         const bool viaSource = adjusting && Settings.modefile;
@@ -186,11 +200,16 @@ void TPhotoForm::Render(int step) {
     recordedSize = RecordedWindowSize(LogicalSize(frameCanvas));
     skinChangesPresented = skinChanges;
     PresentFrame(std::move(frameCanvas),
-                 MouseInside ? Settings.hovertransparency : Settings.transparency);
+                 MouseInside ? Settings.hovertransparency : Settings.transparency, changeShown);
     ApplyClickThrough(Settings.clickthrough);
 }
 
 void TPhotoForm::DecodeAhead() {
+    // A change of photo fades once its photo is there: at once when it was decoded ahead.
+    const bool changeShown = fadeArmed && !files.ListPending() && !photos.Waiting();
+    if (changeShown) {
+        fadeArmed = false;
+    }
     QMutexLocker lock(&RenderLock);
     if (!Skin || files.ListPending() || Settings.modefile) {
         photos.Ahead({});
@@ -272,7 +291,15 @@ void TPhotoForm::EnsureSkin() {
     }
 }
 
-void TPhotoForm::PresentFrame(QImage frameCanvas, int constantAlpha) {
+void TPhotoForm::PresentFrame(QImage frameCanvas, int constantAlpha, bool fadeIn) {
+    if (!Extras.fade) {
+        fade.Stop();
+    } else if (fadeIn && isVisible() && !canvas.isNull()) {
+        // A change during a fade starts from the blend on screen.
+        fade.Start(OnScreen(), NowMs());
+        const qreal rate = screen() ? screen()->refreshRate() : 0;
+        fadeTimer->start(rate >= 10 && rate <= 1000 ? qRound(1000 / rate) : 16);
+    }
     canvas = std::move(frameCanvas);
     alpha = constantAlpha;
     const QSize logical = LogicalSize(canvas);
@@ -310,6 +337,10 @@ void TPhotoForm::KeepOnScreen() {
     QRegion frame;
     frame.setRects(inputRuns.data(), int(inputRuns.size()));
     const QPoint offset = OffsetOntoScreens(frame.translated(pos()), screens);
+QImage TPhotoForm::OnScreen() const {
+    return fade.Running() ? BlendFrames(fade.From(), canvas, fade.Progress(NowMs())) : canvas;
+}
+
     if (!offset.isNull()) {
         move(pos() + offset);
     }
@@ -458,13 +489,17 @@ void TPhotoForm::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(alpha / 255.0);
     // In the screen's own pixels: the canvas was drawn for them, so it is copied one to one.
     const qreal ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(QRectF(QPointF(0, 0), canvas.deviceIndependentSize() * ratio), canvas,
-                      QRectF(canvas.rect()));
+    const QRectF target(QPointF(0, 0), canvas.deviceIndependentSize() * ratio);
+    if (fade.Running()) {
+        PaintBlend(painter, target, fade.From(), canvas, fade.Progress(NowMs()), alpha / 255.0);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setOpacity(alpha / 255.0);
+        painter.drawImage(target, canvas, QRectF(canvas.rect()));
+    }
     if (!canvas.isNull() && ratio != drawnForRatio && !redrawForRatioPending) {
         // The window went to a screen of another pixel ratio: draw for that one.
         redrawForRatioPending = true;
@@ -665,6 +700,7 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
             // Of two packages of one name the catalogue keeps one; that one is selected.
             const auto& list = skins.SkinList();
             const auto listed = std::find_if(list.begin(), list.end(), [&name](const auto& e) {
+            ExpectNewPhoto();
                 return e.name.compare(name, Qt::CaseInsensitive) == 0;
             });
             if (listed == list.end() || !ChangeSkin(listed->name)) {
@@ -675,6 +711,7 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
         case DropKind::Locale: {
             const QString installed = InstallPackageFile(item.path, PackageKind::Locale, false);
             if (installed.isEmpty()) {
+            ExpectNewPhoto();
                 return;
             }
             Settings.locale = QFileInfo(installed).fileName();

@@ -3,6 +3,7 @@
 #include "core/SettingsAutosave.h"
 #include "core/SettingsUnit.h"
 #include "frame/FrameDrop.h"
+#include "frame/FrameFade.h"
 #include "frame/FrameInput.h"
 #include "frame/FramePhotos.h"
 #include "frame/WindowSystem.h"
@@ -54,6 +55,9 @@ public:
     // Recomposes and presents the frame; step moves through the photos (+1, -1 or 0). A photo
     // not decoded yet is presented when it is: until then the frame shows what it showed.
     void RefreshFrame(int step);
+    // The next photo presented is a change of photo, like a step: a photo or folder newly
+    // chosen. With the fade on, it fades in.
+    void ExpectNewPhoto() { fadeArmed = true; }
     // While the options dialog is open, a single photo is kept decoded whole, so that its zoom
     // and offsets change at once.
     void SetAdjusting(bool on);
@@ -115,6 +119,10 @@ public:
     int PresentedAlpha() const { return alpha; }
     QSize RecordedSize() const { return recordedSize; }
     QMenu* ContextMenu() const { return contextMenu; }
+    // What the window shows now: the presented canvas, or during a fade the blend that leads
+    // to it.
+    QImage OnScreen() const;
+    bool Fading() const { return fade.Running(); }
     // Opens the context menu's state as it is when the menu is about to show.
     void PrepareContextMenu();
 
@@ -154,7 +162,10 @@ private:
     void DecodeAhead();
     // The folder's list is built: the steps taken while it was not are taken now.
     void ListReady();
-    void PresentFrame(QImage frameCanvas, int constantAlpha);
+    // A fade starts from what is on screen when `fadeIn` is set and the fade is on.
+    void PresentFrame(QImage frameCanvas, int constantAlpha, bool fadeIn);
+    // The tool tip names the photo shown and the day it was taken.
+    void UpdateToolTip();
     void ApplyClickThrough(bool on);
     void ApplyInputRegion(bool force);
     void ApplyWindowFlags();
@@ -187,6 +198,9 @@ private:
     std::vector<QRect> inputRuns;  // where the canvas has any alpha, as last applied
     bool stayOnTop = true;
     bool clickThroughApplied = false;
+    FrameFade fade;
+    QTimer* fadeTimer = nullptr;  // repaints at the screen's rate while a fade runs
+    bool fadeArmed = false;       // a photo change waits to be presented
     bool shownBefore = false;
     qreal drawnForRatio = 1;  // the screen's pixel ratio the canvas was drawn for
     bool redrawForRatioPending = false;

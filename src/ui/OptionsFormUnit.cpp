@@ -302,6 +302,8 @@ void TOptionsForm::BuildControls() {
     tbTranspHover = TrackBar(this, MinTransparency, 255, 20);
     general->addWidget(TntLabel21, row, 0);
     general->addWidget(tbTranspHover, row++, 1, 1, 2);
+    cbFade = Tagged<QCheckBox>(this, 408);
+    general->addWidget(cbFade, row++, 1, 1, 2);
     content->addLayout(general);
     content->addStretch(1);
     top->addLayout(content, 1);
@@ -366,6 +368,7 @@ void TOptionsForm::FormCreate() {
     SavedSkip = Settings.skip;
     SavedSubfolders = Settings.subfolders;
     SavedAutoUpdate = Settings.autoupdate;
+    SavedFade = Extras.fade;
 
     skins.refreshSkinList();
     for (const SkinListEntry& entry : skins.SkinList()) {
@@ -382,6 +385,7 @@ void TOptionsForm::FormCreate() {
     cbStayOnTop->setChecked(SavedStayOnTop);
     cbLocked->setChecked(Settings.locked);
     cbClickThrough->setChecked(Settings.clickthrough);
+    cbFade->setChecked(Extras.fade);
 
     tbTransp->setValue(Settings.transparency);
     tbTranspHover->setValue(Settings.hovertransparency);
@@ -409,6 +413,7 @@ void TOptionsForm::FormCreate() {
     connect(cbFolder, &QRadioButton::clicked, this, &TOptionsForm::cbFolderClick);
     connect(tbTransp, &QSlider::valueChanged, this, &TOptionsForm::tbTranspChange);
     connect(tbTranspHover, &QSlider::valueChanged, this, &TOptionsForm::tbTranspHoverChange);
+    connect(cbFade, &QCheckBox::clicked, this, &TOptionsForm::cbFadeClick);
     connect(tbZoom, &QSlider::valueChanged, this, &TOptionsForm::tbZoomChange);
     connect(tbDx, &QSlider::valueChanged, this, &TOptionsForm::tbDxChange);
     connect(tbDy, &QSlider::valueChanged, this, &TOptionsForm::tbDyChange);
@@ -506,6 +511,11 @@ void TOptionsForm::tbTranspHoverChange() {
     frame.RefreshFrame(0);
 }
 
+void TOptionsForm::cbFadeClick() {
+    Extras.fade = cbFade->isChecked();
+    frame.RefreshFrame(0);  // stored with the settings
+}
+
 void TOptionsForm::tbZoomChange() {
     Settings.zoom = quint8(tbZoom->value());
     frame.RefreshFrame(0);
@@ -528,6 +538,7 @@ void TOptionsForm::bFileClick() {
     }
     Settings.file = QDir::toNativeSeparators(chosen);
     eFile->setText(Settings.file);
+    frame.ExpectNewPhoto();
     frame.RefreshFrame(0);
 }
 
@@ -601,6 +612,7 @@ void TOptionsForm::TntFormClose(int result) {
         const bool toFolder = SavedModeFile && !Settings.modefile;
         if (toFolder || Settings.folder != SavedFolder || Settings.subfolders != SavedSubfolders) {
             files.StartRebuild();
+            frame.ExpectNewPhoto();
         }
 
         Settings.autoupdate = cbAutoUpdate->isChecked();
@@ -617,6 +629,7 @@ void TOptionsForm::TntFormClose(int result) {
     frame.SetStayOnTop(SavedStayOnTop);
     Settings.transparency = SavedTransparency;
     Settings.hovertransparency = SavedHoverTransparency;
+    Extras.fade = SavedFade;
     Settings.rotate = SavedRotate;
     Settings.zoom = SavedZoom;
     Settings.optDX = SavedDX;

@@ -46,6 +46,7 @@ public:
     void cbFolderClick();
     void tbTranspChange();
     void tbTranspHoverChange();
+    void cbFadeClick();
     void tbZoomChange();
     void tbDxChange();
     void tbDyChange();
@@ -92,6 +93,7 @@ public:
     QSlider* tbTransp = nullptr;
     QLabel* TntLabel21 = nullptr;
     QSlider* tbTranspHover = nullptr;
+    QCheckBox* cbFade = nullptr;
     TLinkLabel* Label7 = nullptr;
     QPushButton* bOk = nullptr;
     QPushButton* bCancel = nullptr;
@@ -113,6 +115,7 @@ public:
     quint8 SavedInterval = 1;
     bool SavedModeFile = true;
     bool SavedAutoUpdate = false;
+    bool SavedFade = false;
 
     // Runs TntFormClose with the result, then closes.
     void done(int result) override;

@@ -149,7 +149,7 @@ private slots:
 
     void builtInTableShape() {
         const QStringList& lines = DefaultTranslation().Lines;
-        QCOMPARE(lines.size(), 47);
+        QCOMPARE(lines.size(), 50);
         QCOMPARE(DefaultTranslation().Lookup(u"LOCALE_NAME"_s), QString());
         for (const QString& line : lines) {
             QVERIFY2(QRegularExpression(u"^[1-9][0-9]*=.+$"_s,

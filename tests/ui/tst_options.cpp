@@ -106,6 +106,7 @@ private slots:
         recorder.reset();
         SelectLocale(DefaultLocaleName);
         Settings = TSettings{};
+        Extras = TExtras{};
 #ifdef Q_OS_WIN
         SetAutostart(false);  // the Run value outlives the test, even a failed one
 #endif
@@ -156,6 +157,7 @@ private slots:
                         {form->cbAutoUpdate, 150, u"Check For Updates Automatically"_s},
                         {form->cbClickThrough, 304, u"Click Through"_s},
                         {form->TntLabel21, 407, u"Hover Transparency"_s},
+                        {form->cbFade, 408, u"Fade Between Photos"_s},
                         {form->Label7, 412, u"Get More Skins..."_s}};
         for (const auto& c : captions) {
             QCOMPARE(c.widget->property("stringId").toInt(), c.id);
@@ -169,6 +171,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->tbDx->geometry().center().y(), form->tbDy->geometry().center().y());
         QVERIFY(form->tbDx->geometry().right() < form->tbDy->geometry().left());
+        // The fade's box right under the transparency sliders, aligned with them.
+        QCOMPARE(form->cbFade->geometry().left(), form->tbTranspHover->geometry().left());
+        QVERIFY(form->cbFade->geometry().top() > form->tbTranspHover->geometry().bottom());
+        QVERIFY(form->cbFade->geometry().top() - form->tbTranspHover->geometry().bottom() < 20);
         form->bCancel->click();
     }
 
@@ -278,6 +284,41 @@ private slots:
         QTRY_VERIFY(!frame->PhotoPending());
         QCOMPARE(frame->PresentedAlpha(), 255);
         QCOMPARE(frame->size(), size);
+    }
+
+    // The fade is live like the other visual settings: on at once, back on Cancel, kept on
+    // OK and stored in the extras file, not in the settings file.
+    void fadeBoxIsLiveAndRestoredOnCancel_data() {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("off before") << false;
+        QTest::newRow("on before") << true;
+    }
+    void fadeBoxIsLiveAndRestoredOnCancel() {
+        QFETCH(bool, before);
+        // As at a start with an extras file.
+        WriteFile(ExtrasFile(), before ? "fade=TRUE\r\n" : "fade=FALSE\r\n");
+        LoadExtras();
+        QCOMPARE(Extras.fade, before);
+        frame = std::make_unique<TPhotoForm>(*skins, *files, commands, MenuImages{});
+        frame->SetSkinByName(u"Walnut"_s);
+        frame->SettingsLoaded = true;  // changes are saved soon
+        frame->show();
+        auto form = open();
+        QCOMPARE(form->cbFade->isChecked(), before);
+        form->cbFade->click();
+        QCOMPARE(Extras.fade, !before);
+        form->bCancel->click();
+        QCOMPARE(Extras.fade, before);
+
+        auto kept = open();
+        kept->cbFade->click();
+        kept->bOk->click();
+        QCOMPARE(Extras.fade, !before);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(ExtrasFile()), ExtrasFileText(),
+                                  SettingsAutosave::MaxDelay + 500);
+        QVERIFY(!ReadFile(SettingsFile).contains("fade"));
+        QCOMPARE(ReadFile(ExtrasFile()),
+                 before ? QByteArray("fade=FALSE\r\n") : QByteArray("fade=TRUE\r\n"));
     }
 
     void skinChangeKeepsTheFrameSize() {
