@@ -64,6 +64,7 @@ void TMainForm::BuildMenu() {
     MainPopupMenu->addSeparator();
     nPrev = AddTranslatedItem(MainPopupMenu, 302, ImageList1.previous);
     nNext = AddTranslatedItem(MainPopupMenu, 301, ImageList1.next);
+    nOpenPhoto = AddTranslatedItem(MainPopupMenu, 306);
     MainPopupMenu->addSeparator();
     nSOT = AddTranslatedItem(MainPopupMenu, 305);
     nLocked = AddTranslatedItem(MainPopupMenu, 303);
@@ -79,6 +80,11 @@ void TMainForm::BuildMenu() {
     connect(nFixPos, &QAction::triggered, this, &TMainForm::nFixPosClick);
     connect(nPrev, &QAction::triggered, this, &TMainForm::nPrevClick);
     connect(nNext, &QAction::triggered, this, &TMainForm::nNextClick);
+    connect(nOpenPhoto, &QAction::triggered, this, [this] {
+        if (photoForm) {
+            photoForm->OpenPhoto();
+        }
+    });
     connect(nSOT, &QAction::triggered, this, &TMainForm::nSOTClick);
     connect(nLocked, &QAction::triggered, this, &TMainForm::nLockedClick);
     connect(nClickThrough, &QAction::triggered, this, &TMainForm::nClickThroughClick);

@@ -63,6 +63,7 @@ public:
     QAction* nFixPos = nullptr;
     QAction* nPrev = nullptr;
     QAction* nNext = nullptr;
+    QAction* nOpenPhoto = nullptr;
     QAction* nSOT = nullptr;
     QAction* nLocked = nullptr;
     QAction* nClickThrough = nullptr;

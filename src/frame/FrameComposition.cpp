@@ -6,6 +6,9 @@
 #include "skins/SkinModel.h"
 #include "skins/SkinPackage.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -102,7 +105,21 @@ QImage DecodeStretched(const QString& path, const QRectF& part, bool rotate, con
     }
     Surface(image).DrawImagePart(decoded.image, QRectF(QPointF(0, 0), QSizeF(size)),
                                  decoded.source);
+    const QDateTime taken =
+        decoded.taken.isValid() ? decoded.taken : QFileInfo(path).lastModified();
+    image.setText(QLatin1String(TakenText), taken.toString(Qt::ISODate));
     return image;
+}
+
+QString PhotoToolTip(const QString& path, const QImage& prepared, bool sample,
+                     const QLocale& locale) {
+    const QString name = QFileInfo(path).fileName();
+    const QDateTime taken =
+        QDateTime::fromString(prepared.text(QLatin1String(TakenText)), Qt::ISODate);
+    if (sample || !taken.isValid()) {
+        return name;
+    }
+    return name + u'\n' + locale.toString(taken.date(), QLocale::LongFormat);
 }
 
 QImage ComposeFrameImage(TSkin& skin, const QString& path, bool rotate, int zoom, int hoff,

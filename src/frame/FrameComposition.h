@@ -3,6 +3,7 @@
 #include "frame/FrameGeometry.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -33,8 +34,17 @@ QImage PreparePhoto(const QString& path, bool rotate, int zoom, int hoff, int vo
 
 // Decodes `part` (upright pixel coordinates) of the photo at `path` and stretches it into a new
 // opaque image of `size`, turned anticlockwise by a quarter first with `rotate`. Null when the
-// photo cannot be read.
+// photo cannot be read. The image carries the time the photo was taken as its TakenText.
 QImage DecodeStretched(const QString& path, const QRectF& part, bool rotate, const QSize& size);
+
+// The image text of a prepared photo that holds when it was taken, in ISO 8601: EXIF's
+// DateTimeOriginal, else the file's modification time. Read with the header, it costs nothing.
+inline constexpr char TakenText[] = "Taken";
+
+// The frame's tool tip: the photo's file name and, on a second line, the date its prepared
+// image says it was taken, in the locale's format. The sample photo has its name only.
+QString PhotoToolTip(const QString& path, const QImage& prepared, bool sample,
+                     const QLocale& locale);
 
 // The skin with its photo and layers: Width x Height (Height x Width with `rotate`), plus a
 // transparent border of `margin` pixels on every side. hoff and voff are already negated.

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/GlobalsUnit.h"
 #include "core/Messages.h"
+#include "core/Shell.h"
 #include "frame/FrameComposition.h"
 #include "frame/FrameGeometry.h"
 #include "frame/TranslateWidgets.h"
@@ -16,11 +17,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -52,6 +55,7 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
       commands(commands) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_AlwaysShowToolTips);  // the frame is seldom the active window
     setWindowTitle(ApplicationTitle);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -91,10 +95,6 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
     });
     connect(qApp, &QGuiApplication::screenRemoved, screensCheck, qOverload<>(&QTimer::start));
 
-    RenderTimer = new QTimer(this);
-    connect(RenderTimer, &QTimer::timeout, this, [this] { RefreshFrame(+1); });
-    connect(&photos, &FramePhotos::arrived, this, [this] {
-        Render(0);
     fadeTimer = new QTimer(this);
     fadeTimer->setTimerType(Qt::PreciseTimer);
     connect(fadeTimer, &QTimer::timeout, this, [this] {
@@ -105,6 +105,10 @@ TPhotoForm::TPhotoForm(TSkins& skins, TFiles& files, FrameCommands& commands,
         update();
     });
 
+    RenderTimer = new QTimer(this);
+    connect(RenderTimer, &QTimer::timeout, this, [this] { RefreshFrame(+1); });
+    connect(&photos, &FramePhotos::arrived, this, [this] {
+        Render(0);
         TrimWorkingSet();
     });
     connect(&files, &TFiles::listReady, this, &TPhotoForm::ListReady);
@@ -129,6 +133,7 @@ void TPhotoForm::BuildContextMenu(const MenuImages& images) {
     contextMenu->addSeparator();
     nPrev = AddTranslatedItem(contextMenu, 302, images.previous);
     nNext = AddTranslatedItem(contextMenu, 301, images.next);
+    nOpenPhoto = AddTranslatedItem(contextMenu, 306);
     contextMenu->addSeparator();
     nStayOnTop = AddTranslatedItem(contextMenu, 305);
     nLocked = AddTranslatedItem(contextMenu, 303);
@@ -143,6 +148,7 @@ void TPhotoForm::BuildContextMenu(const MenuImages& images) {
     connect(Noptions, &QAction::triggered, this, [this] { commands.NoptionsClick(); });
     connect(nPrev, &QAction::triggered, this, [this] { commands.nPrevClick(); });
     connect(nNext, &QAction::triggered, this, [this] { commands.nNextClick(); });
+    connect(nOpenPhoto, &QAction::triggered, this, &TPhotoForm::OpenPhoto);
     connect(nStayOnTop, &QAction::triggered, this, &TPhotoForm::ToggleStayOnTop);
     connect(nLocked, &QAction::triggered, this, &TPhotoForm::ToggleLocked);
     connect(nClickThrough, &QAction::triggered, this, &TPhotoForm::ClickThroughCommand);
@@ -171,15 +177,15 @@ void TPhotoForm::Render(int step) {
     if (!Skin) {
         return;  // the start-up ensures a skin before the window shows
     }
+    if (step != 0) {
+        fadeArmed = true;
+    }
     QString path;
     if (files.ListPending()) {
         if (step != 0) {
             deferredSteps.push_back(step);
         }
     } else {
-    if (step != 0) {
-        fadeArmed = true;
-    }
         path = files.NextPhoto(step, AreaLetter());
         const PhotoRequest request = RequestFor(path);
         const bool viaSource = adjusting && Settings.modefile;
@@ -199,17 +205,18 @@ void TPhotoForm::Render(int step) {
                                          PhotoDecoding::Elsewhere);
     recordedSize = RecordedWindowSize(LogicalSize(frameCanvas));
     skinChangesPresented = skinChanges;
-    PresentFrame(std::move(frameCanvas),
-                 MouseInside ? Settings.hovertransparency : Settings.transparency, changeShown);
-    ApplyClickThrough(Settings.clickthrough);
-}
-
-void TPhotoForm::DecodeAhead() {
     // A change of photo fades once its photo is there: at once when it was decoded ahead.
     const bool changeShown = fadeArmed && !files.ListPending() && !photos.Waiting();
     if (changeShown) {
         fadeArmed = false;
     }
+    PresentFrame(std::move(frameCanvas),
+                 MouseInside ? Settings.hovertransparency : Settings.transparency, changeShown);
+    ApplyClickThrough(Settings.clickthrough);
+    UpdateToolTip();
+}
+
+void TPhotoForm::DecodeAhead() {
     QMutexLocker lock(&RenderLock);
     if (!Skin || files.ListPending() || Settings.modefile) {
         photos.Ahead({});
@@ -269,6 +276,26 @@ QString TPhotoForm::ShownPhoto() const {
     return photos.Shown() ? photos.Shown()->path : QString();
 }
 
+void TPhotoForm::OpenPhoto() {
+    const QString shown = ShownPhoto();
+    const QString path = shown.isEmpty() ? SamplePhotoFile() : shown;
+    // Checked here: a viewer told of a missing file may report nothing.
+    if (!QFileInfo(path).isFile() || !OpenFile(path)) {
+        ShowMessage(MessageKind::Error, GetText(307) + QDir::toNativeSeparators(path));
+    }
+}
+
+void TPhotoForm::UpdateToolTip() {
+    const QString shown = ShownPhoto();
+    const QString text =
+        shown.isEmpty() ? QString()
+                        : PhotoToolTip(shown, Skin->PhotoCache,
+                                       QFileInfo(shown) == QFileInfo(SamplePhotoFile()), QLocale());
+    if (text != toolTip()) {
+        setToolTip(text);
+    }
+}
+
 bool TPhotoForm::PhotoPending() const {
     return photos.Waiting() || files.ListPending();
 }
@@ -310,6 +337,10 @@ void TPhotoForm::PresentFrame(QImage frameCanvas, int constantAlpha, bool fadeIn
     update();
 }
 
+QImage TPhotoForm::OnScreen() const {
+    return fade.Running() ? BlendFrames(fade.From(), canvas, fade.Progress(NowMs())) : canvas;
+}
+
 void TPhotoForm::ApplyInputRegion(bool force) {
     std::vector<QRect> runs = InputRuns(canvas);
     if (!force && isVisible() && inputRuns == runs) {
@@ -337,10 +368,6 @@ void TPhotoForm::KeepOnScreen() {
     QRegion frame;
     frame.setRects(inputRuns.data(), int(inputRuns.size()));
     const QPoint offset = OffsetOntoScreens(frame.translated(pos()), screens);
-QImage TPhotoForm::OnScreen() const {
-    return fade.Running() ? BlendFrames(fade.From(), canvas, fade.Progress(NowMs())) : canvas;
-}
-
     if (!offset.isNull()) {
         move(pos() + offset);
     }
@@ -673,6 +700,7 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
             Settings.file = item.path;
             Settings.modefile = true;
             RenderTimer->stop();
+            ExpectNewPhoto();
             break;
         case DropKind::Folder:
             if (!SavablePath(item.path)) {
@@ -683,6 +711,7 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
             RenderTimer->setInterval(Settings.changeinterval * 60000);
             RenderTimer->start();
             files.StartRebuild();
+            ExpectNewPhoto();
             break;
         case DropKind::Skin: {
             QString name;
@@ -700,7 +729,6 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
             // Of two packages of one name the catalogue keeps one; that one is selected.
             const auto& list = skins.SkinList();
             const auto listed = std::find_if(list.begin(), list.end(), [&name](const auto& e) {
-            ExpectNewPhoto();
                 return e.name.compare(name, Qt::CaseInsensitive) == 0;
             });
             if (listed == list.end() || !ChangeSkin(listed->name)) {
@@ -711,7 +739,6 @@ void TPhotoForm::OpenDropped(const DroppedItem& item) {
         case DropKind::Locale: {
             const QString installed = InstallPackageFile(item.path, PackageKind::Locale, false);
             if (installed.isEmpty()) {
-            ExpectNewPhoto();
                 return;
             }
             Settings.locale = QFileInfo(installed).fileName();

@@ -63,6 +63,9 @@ public:
     void SetAdjusting(bool on);
     // The photo shown, empty while none is.
     QString ShownPhoto() const;
+    // Opens the photo shown (the sample while none is) in the desktop's viewer; says so when
+    // it cannot.
+    void OpenPhoto();
     // A photo or the list of photos is being made ready for the frame.
     bool PhotoPending() const;
     const FramePhotos& Photos() const { return photos; }
@@ -116,19 +119,20 @@ public:
 
     // What is on screen: the canvas, its constant alpha and the bounds recorded for it.
     const QImage& PresentedCanvas() const { return canvas; }
-    int PresentedAlpha() const { return alpha; }
-    QSize RecordedSize() const { return recordedSize; }
-    QMenu* ContextMenu() const { return contextMenu; }
     // What the window shows now: the presented canvas, or during a fade the blend that leads
     // to it.
     QImage OnScreen() const;
     bool Fading() const { return fade.Running(); }
+    int PresentedAlpha() const { return alpha; }
+    QSize RecordedSize() const { return recordedSize; }
+    QMenu* ContextMenu() const { return contextMenu; }
     // Opens the context menu's state as it is when the menu is about to show.
     void PrepareContextMenu();
 
     QAction* Noptions = nullptr;
     QAction* nPrev = nullptr;
     QAction* nNext = nullptr;
+    QAction* nOpenPhoto = nullptr;
     QAction* nStayOnTop = nullptr;
     QAction* nLocked = nullptr;
     QAction* nClickThrough = nullptr;
@@ -194,13 +198,13 @@ private:
 
     QImage canvas;
     int alpha = 255;
+    FrameFade fade;
+    QTimer* fadeTimer = nullptr;  // repaints at the screen's rate while a fade runs
+    bool fadeArmed = false;       // a photo change waits to be presented
     QSize recordedSize;
     std::vector<QRect> inputRuns;  // where the canvas has any alpha, as last applied
     bool stayOnTop = true;
     bool clickThroughApplied = false;
-    FrameFade fade;
-    QTimer* fadeTimer = nullptr;  // repaints at the screen's rate while a fade runs
-    bool fadeArmed = false;       // a photo change waits to be presented
     bool shownBefore = false;
     qreal drawnForRatio = 1;  // the screen's pixel ratio the canvas was drawn for
     bool redrawForRatioPending = false;

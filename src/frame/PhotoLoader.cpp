@@ -64,9 +64,11 @@ QImage CutFromSource(const QImage& source, const PhotoRequest& request) {
     }
     // Area averaging: the source may be several times the target, where bilinear drawing
     // would alias fine detail.
-    return source.copy(crop.toAlignedRect())
-        .scaled(request.target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    QImage cut = source.copy(crop.toAlignedRect())
+                     .scaled(request.target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB32);
+    cut.setText(QLatin1String(TakenText), source.text(QLatin1String(TakenText)));
+    return cut;
 }
 
 PhotoLoader::PhotoLoader() : worker([this] { Run(); }) {}

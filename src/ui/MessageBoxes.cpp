@@ -47,4 +47,6 @@ void InstallMessageBoxes() {
 
 void InstallUrlOpener() {
     SetUrlOpener([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    SetFileOpener(
+        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
 }

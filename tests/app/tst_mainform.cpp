@@ -2,6 +2,7 @@
 #include "app/TApplication.h"
 #include "core/GlobalsUnit.h"
 #include "core/SettingsUnit.h"
+#include "core/Shell.h"
 #include "i18n/TranslationsUnit.h"
 #include "photos/FilesUnit.h"
 #include "platform/Platform.h"
@@ -120,6 +121,18 @@ private slots:
         QCOMPARE(main.PhotoForm()->ShownPhoto(), active[1].path);
         main.MainPopupMenuPopup();
         QVERIFY(main.nPrev->isEnabled() && main.nNext->isEnabled());
+        // The tray's "Open Photo", right below "Next Photo", opens the photo shown.
+        const QList<QAction*> items = main.MainPopupMenu->actions();
+        QCOMPARE(items.indexOf(main.nOpenPhoto), items.indexOf(main.nNext) + 1);
+        QCOMPARE(main.nOpenPhoto->text(), u"Open Photo"_s);
+        QStringList opened;
+        const FileOpener previous = SetFileOpener([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
+        main.nOpenPhoto->trigger();
+        SetFileOpener(previous);
+        QCOMPARE(opened, QStringList{main.PhotoForm()->ShownPhoto()});
 
         // Next restarts the photo timer: the following change comes a full period later.
         main.PhotoForm()->RenderTimer->setInterval(400);

@@ -7,6 +7,8 @@
   ds-x11.py wait-root-property TIMEOUT PROP exit 0 once the root window has PROP
   ds-x11.py background COLOR                solid root background, also published as
                                             _XROOTPMAP_ID, which compositors paint
+  ds-x11.py sample SECONDS X Y              the screen's pixel at X,Y as fast as it can be
+                                            read, for SECONDS: one "MS R,G,B" line each
 
 The waits end early, with status 1, when the process named by $DS_WAIT_PID ends.
 Exit status 1 on a timeout or a bad colour, 2 when the display cannot be opened, 64 on a
@@ -60,6 +62,11 @@ def load_xlib():
                                            ctypes.c_int, ctypes.c_void_p, ctypes.c_int]),
         "XSetCloseDownMode": (ctypes.c_int, [c_display, ctypes.c_int]),
         "XSync": (ctypes.c_int, [c_display, ctypes.c_int]),
+        "XGetImage": (ctypes.c_void_p, [c_display, c_xid, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                        ctypes.c_int]),
+        "XGetPixel": (ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]),
+        "XDestroyImage": (ctypes.c_int, [ctypes.c_void_p]),
     }
     for name, (restype, argtypes) in protos.items():
         fn = getattr(x, name)
@@ -130,6 +137,20 @@ class Display:
         return 0
 
 
+    def sample(self, seconds, px, py):
+        all_planes, z_pixmap = (1 << 64) - 1, 2
+        start = time.monotonic()
+        while time.monotonic() - start < seconds:
+            image = self.x.XGetImage(self.dpy, self.root, px, py, 1, 1, all_planes, z_pixmap)
+            if not image:
+                return 1
+            value = self.x.XGetPixel(image, 0, 0)
+            self.x.XDestroyImage(image)
+            ms = int((time.monotonic() - start) * 1000)
+            print(f"{ms} {value >> 16 & 255},{value >> 8 & 255},{value & 255}", flush=True)
+        return 0
+
+
 def alive(pid):
     try:
         os.kill(pid, 0)
@@ -165,6 +186,8 @@ def main(argv):
     if command == "wait-root-property" and len(args) == 2:
         d = Display()
         return poll(float(args[0]), lambda: d.root_has(args[1]))
+    if command == "sample" and len(args) == 3:
+        return Display().sample(float(args[0]), int(args[1]), int(args[2]))
     if command == "background" and len(args) == 1:
         return Display().set_background(args[0])
     print(__doc__, file=sys.stderr)

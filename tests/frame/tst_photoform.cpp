@@ -1,5 +1,9 @@
+#include "core/Clock.h"
 #include "core/GlobalsUnit.h"
 #include "core/SettingsUnit.h"
+#include "core/Shell.h"
+#include "frame/FrameComposition.h"
+#include "frame/FrameFade.h"
 #include "frame/FrameGeometry.h"
 #include "frame/FrameInput.h"
 #include "frame/PhotoFormUnit.h"
@@ -72,6 +76,38 @@ private:
     std::unique_ptr<TFiles> files;
     std::unique_ptr<RecordedCommands> commands;
     std::unique_ptr<TPhotoForm> form;
+    qint64 now = 1'000'000;  // the clock, while a test holds it
+
+    // A frame over the coloured photos in scan order, settled: the first one shown and the
+    // next one decoded ahead.
+    void SettleOnColouredPhotos(QStringList& paths) {
+        paths = ColouredPhotos(temp->path() + u"/photos/"_s);
+        Settings.modefile = false;
+        Settings.random = false;
+        Settings.skip = false;
+        Settings.folder = temp->path() + u"/photos/"_s;
+        files->Rebuild();
+        form = std::make_unique<TPhotoForm>(*skins, *files, *commands, MenuImages{});
+        form->SetSkinByName(u"Walnut"_s);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(!form->PhotoPending());
+        QTRY_COMPARE(form->Photos().Kept().size(), size_t(1));
+    }
+    // Time stands still until the test moves it.
+    void HoldTheClock() {
+        SetClock([this] { return now; });
+    }
+    static QColor Centre(const QImage& image) {
+        return QColor::fromRgba(image.pixel(image.width() / 2, image.height() / 2));
+    }
+    QColor ShownColour() const { return QImage(form->ShownPhoto()).pixel(10, 10); }
+    // Near enough for a photo seen through the skin's glass, or for a mix of two.
+    static bool Near(const QColor& seen, const QColor& expected) {
+        return std::abs(seen.red() - expected.red()) < 40 &&
+               std::abs(seen.green() - expected.green()) < 40 &&
+               std::abs(seen.blue() - expected.blue()) < 40;
+    }
 
 private slots:
     void init() {
@@ -94,7 +130,11 @@ private slots:
     }
     void cleanup() {
         form.reset();
+        SetClock({});
+        SetFileOpener({});
+        QLocale::setDefault(QLocale::system());
         Settings = TSettings{};
+        Extras = TExtras{};
     }
 
     void createdAsSpecified() {
@@ -794,6 +834,264 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(SettingsFile), SettingsFileText(*form),
                                   SettingsAutosave::MaxDelay + 500);
         QVERIFY2(value(ReadFile(SettingsFile)) != value(before), value(before).constData());
+    }
+
+    // With the fade on, a change of photo blends in; nothing else does, and with it off
+    // nothing fades.
+    void whatFades_data() {
+        QTest::addColumn<bool>("fade");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("fades");
+        for (const char* action :
+             {"Next", "Previous", "rotate", "dropped photo", "dropped folder"}) {
+            QTest::addRow("on: %s", action) << true << QString::fromLatin1(action) << true;
+            QTest::addRow("off: %s", action) << false << QString::fromLatin1(action) << false;
+        }
+        for (const char* action : {"zoom", "rotation", "hover", "transparency", "same photo"}) {
+            QTest::addRow("on: %s", action) << true << QString::fromLatin1(action) << false;
+        }
+    }
+    void whatFades() {
+        QFETCH(bool, fade);
+        QFETCH(QString, action);
+        QFETCH(bool, fades);
+        QStringList paths;
+        SettleOnColouredPhotos(paths);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        HoldTheClock();
+        Extras.fade = fade;
+        const QColor before = Centre(form->PresentedCanvas());
+        QVERIFY(Near(before, ShownColour()));
+        if (action == u"Next") {
+            form->RefreshFrame(+1);
+            QVERIFY(form->Fading() == fades);  // decoded ahead: at once
+        } else if (action == u"Previous") {
+            form->RefreshFrame(-1);
+        } else if (action == u"rotate") {
+            form->ToggleRotate();
+        } else if (action == u"dropped photo") {
+            WriteImage(temp->path() + u"/dropped.jpg"_s, SolidImage(QSize(400, 300), Qt::yellow));
+            form->OpenDropped({DropKind::Photo, temp->path() + u"/dropped.jpg"_s});
+        } else if (action == u"dropped folder") {
+            WriteImage(temp->path() + u"/other/a.jpg"_s, SolidImage(QSize(400, 300), Qt::yellow));
+            form->OpenDropped({DropKind::Folder, temp->path() + u"/other"_s});
+        } else if (action == u"zoom") {
+            form->ZoomStep(true, false);
+        } else if (action == u"rotation") {
+            form->RotateStep(true, false);
+        } else if (action == u"hover") {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), form->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(form.get(), &enter);
+        } else if (action == u"transparency") {
+            Settings.transparency = 100;
+            form->RefreshFrame(0);
+        } else if (action == u"same photo") {
+            form->RefreshFrame(0);
+        }
+        QTRY_VERIFY(!form->PhotoPending());
+        QCOMPARE(form->Fading(), fades);
+        if (fades) {
+            // From what was on screen, to the new photo.
+            QVERIFY(Near(Centre(form->OnScreen()), before));
+            QVERIFY(!Near(Centre(form->PresentedCanvas()), before));
+        } else {
+            QVERIFY(form->OnScreen() == form->PresentedCanvas());
+        }
+    }
+
+    // Half a second from the one photo to the next, at the constant alpha, and then the
+    // fade is over.
+    void aFadeRunsItsCourse() {
+        QStringList paths;
+        SettleOnColouredPhotos(paths);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        HoldTheClock();
+        Extras.fade = true;
+        Settings.transparency = 128;
+        const QImage before = form->PresentedCanvas();
+        const QColor first = ShownColour();
+        form->RefreshFrame(+1);
+        QVERIFY(form->Fading());
+        const QImage after = form->PresentedCanvas();
+        const QColor second = ShownColour();
+        QVERIFY(Near(Centre(after), second) && !Near(first, second));
+        QVERIFY(CompareImages(form->OnScreen(), before).max <= 1);
+        now += FrameFade::DurationMs / 2;
+        QVERIFY(CompareImages(form->OnScreen(), BlendFrames(before, after, 0.5)).max <= 1);
+        // What the window paints has the frame's constant alpha, and the hover alpha while
+        // the mouse is over it.
+        const auto paintedAlpha = [this] { return Centre(form->grab().toImage()).alpha(); };
+        QVERIFY2(std::abs(paintedAlpha() - 128) <= 2, qPrintable(QString::number(paintedAlpha())));
+        Settings.hovertransparency = 200;
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), form->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(form->Fading());
+        QVERIFY2(std::abs(paintedAlpha() - 200) <= 2, qPrintable(QString::number(paintedAlpha())));
+        QVERIFY(CompareImages(form->OnScreen(), BlendFrames(before, after, 0.5)).max <= 1);
+        now += FrameFade::DurationMs / 2;
+        QTRY_VERIFY(!form->Fading());
+        QVERIFY(form->OnScreen() == form->PresentedCanvas());
+        QVERIFY(Near(Centre(form->OnScreen()), second));
+    }
+
+    // A change during a fade starts from what is on screen; a step-0 refresh does not
+    // start another one.
+    void changesDuringAFade() {
+        QStringList paths;
+        SettleOnColouredPhotos(paths);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        HoldTheClock();
+        Extras.fade = true;
+        form->RefreshFrame(+1);
+        QTRY_COMPARE(form->Photos().Kept().size(), size_t(2));  // the third, decoded ahead
+        now += 200;
+        const QImage screen = form->OnScreen();
+        const QSize size = form->PresentedCanvas().size();
+        form->ZoomStep(true, false);
+        QVERIFY(form->Fading());
+        QVERIFY(form->PresentedCanvas().width() > size.width());
+        QCOMPARE(form->OnScreen().size(), form->PresentedCanvas().size());
+        form->ZoomStep(false, false);
+        QCOMPARE(form->PresentedCanvas().size(), size);
+        QVERIFY(CompareImages(form->OnScreen(), screen).max <= 1);  // the same fade, unmoved
+
+        form->RefreshFrame(+1);
+        QVERIFY(form->Fading());
+        QVERIFY(Near(Centre(form->PresentedCanvas()), ShownColour()));
+        QVERIFY(CompareImages(form->OnScreen(), screen).max <= 1);
+        now += FrameFade::DurationMs - 1;
+        QVERIFY(form->Fading());  // a whole fade from the change on
+        now += 1;
+        QTRY_VERIFY(!form->Fading());
+    }
+
+    // The frame takes clicks where the new frame is from the moment its fade starts.
+    void theInputRegionIsTheNewFramesFromTheStart() {
+        QStringList paths;
+        SettleOnColouredPhotos(paths);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        HoldTheClock();
+        Extras.fade = true;
+        const QRegion before = form->mask();
+        form->ToggleRotate();
+        QTRY_VERIFY(form->Fading());
+        const std::vector<QRect> runs = InputRuns(form->PresentedCanvas());
+        QRegion after;
+        after.setRects(runs.data(), int(runs.size()));
+        QCOMPARE(form->mask(), after);
+        QVERIFY(form->mask() != before);
+    }
+
+    // "Open Photo", below "Next Photo", opens the photo shown, or the sample, in the
+    // desktop's viewer; a photo that cannot be opened is named in an error box.
+    void openPhoto_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a photo of the folder") << "folder" << true << true;
+        QTest::newRow("the sample") << "sample" << true << true;
+        QTest::newRow("a photo deleted meanwhile") << "deleted" << true << false;
+        QTest::newRow("no viewer starts") << "folder" << false << false;
+    }
+    void openPhoto() {
+        QFETCH(QString, source);
+        QFETCH(bool, viewer);
+        QFETCH(bool, opened);
+        QStringList paths;
+        if (source != u"sample") {
+            SettleOnColouredPhotos(paths);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        const QString shown = form->ShownPhoto();
+        QVERIFY(source == u"sample" ? shown == TFiles::SampleFile() : paths.contains(shown));
+        if (source == u"deleted") {
+            QVERIFY(QFile::remove(shown));
+        }
+        QStringList asked;
+        SetFileOpener([&](const QString& path) {
+            asked << path;
+            return viewer;
+        });
+        const QList<QAction*> items = form->ContextMenu()->actions();
+        QCOMPARE(items.indexOf(form->nOpenPhoto), items.indexOf(form->nNext) + 1);
+        form->PrepareContextMenu();
+        QCOMPARE(form->nOpenPhoto->text(), u"Open Photo"_s);
+        QVERIFY(form->nOpenPhoto->isEnabled());
+        MessageRecorder recorder;
+        form->nOpenPhoto->trigger();
+        QCOMPARE(asked, source == u"deleted" ? QStringList() : QStringList{shown});
+        if (opened) {
+            QVERIFY(recorder.messages.isEmpty());
+        } else {
+            QCOMPARE(recorder.messages.size(), 1);
+            QCOMPARE(recorder.messages[0].kind, MessageKind::Error);
+            QCOMPARE(recorder.messages[0].text,
+                     u"The photo could not be opened:\r\n"_s + QDir::toNativeSeparators(shown));
+        }
+    }
+
+    // The tool tip names the photo shown and the day it was taken (EXIF's, else the file's),
+    // in the locale's format.
+    void toolTipNamesThePhotoAndItsDay_data() {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QByteArray>("taken");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("JPEG with EXIF") << "taken.jpg" << QByteArray("2019:07:14 18:05:00") << us
+                                        << u"taken.jpg\nSunday, July 14, 2019"_s;
+        QTest::newRow("WebP with EXIF") << "taken.webp" << QByteArray("2019:07:14 18:05:00") << us
+                                        << u"taken.webp\nSunday, July 14, 2019"_s;
+        QTest::newRow("HEIC with EXIF") << "taken.heic" << QByteArray("2019:07:14 18:05:00") << us
+                                        << u"taken.heic\nSunday, July 14, 2019"_s;
+        QTest::newRow("AVIF with EXIF") << "taken.avif" << QByteArray("2019:07:14 18:05:00") << us
+                                        << u"taken.avif\nSunday, July 14, 2019"_s;
+        QTest::newRow("without EXIF: the file's time")
+            << "plain.jpg" << QByteArray() << us << u"plain.jpg\nThursday, March 4, 2021"_s;
+        QTest::newRow("a damaged EXIF date: the file's time")
+            << "damaged.jpg" << QByteArray("2019:13:45 18:05:00") << us
+            << u"damaged.jpg\nThursday, March 4, 2021"_s;
+        QTest::newRow("German") << "taken.jpg" << QByteArray("2019:07:14 18:05:00")
+                                << QLocale(QLocale::German, QLocale::Germany)
+                                << u"taken.jpg\nSonntag, 14. Juli 2019"_s;
+        QTest::newRow("the sample: its name only") << "" << QByteArray() << us << u"sample.jpg"_s;
+    }
+    void toolTipNamesThePhotoAndItsDay() {
+        QFETCH(QString, photo);
+        QFETCH(QByteArray, taken);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QLocale::setDefault(locale);
+        if (!photo.isEmpty()) {
+            const QString path = temp->path() + u"/"_s + photo;
+            SKIP_UNLESS_WRITABLE(path);
+            const QImage image = SolidImage(QSize(400, 300), Qt::red);
+            if (taken.isEmpty()) {
+                WriteImage(path, image);
+            } else {
+                WriteImageWithExif(path, image, ExifTiff({}, {ExifText(0x9003, taken)}));
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(22, 30)),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+            Settings.file = path;
+            form->RefreshFrame(0);
+            QTRY_VERIFY(!form->PhotoPending());
+            QCOMPARE(form->ShownPhoto(), path);
+        }
+        QCOMPARE(form->toolTip(), expected);
     }
 
     void unknownSkinNameGivesTheFirstSkin() {
