@@ -287,13 +287,14 @@ void TPhotoForm::OpenPhoto() {
 
 void TPhotoForm::UpdateToolTip() {
     const QString shown = ShownPhoto();
-    const QString text =
-        shown.isEmpty() ? QString()
-                        : PhotoToolTip(shown, Skin->PhotoCache,
-                                       QFileInfo(shown) == QFileInfo(SamplePhotoFile()), QLocale());
-    if (text != toolTip()) {
-        setToolTip(text);
+    if (shown == toolTipPhoto) {
+        return;
     }
+    toolTipPhoto = shown;
+    setToolTip(shown.isEmpty()
+                   ? QString()
+                   : PhotoToolTip(shown, Skin->PhotoCache,
+                                  QFileInfo(shown) == QFileInfo(SamplePhotoFile()), QLocale()));
 }
 
 bool TPhotoForm::PhotoPending() const {

@@ -201,6 +201,7 @@ private:
     FrameFade fade;
     QTimer* fadeTimer = nullptr;  // repaints at the screen's rate while a fade runs
     bool fadeArmed = false;       // a photo change waits to be presented
+    QString toolTipPhoto;         // the photo the tool tip names
     QSize recordedSize;
     std::vector<QRect> inputRuns;  // where the canvas has any alpha, as last applied
     bool stayOnTop = true;
