@@ -892,23 +892,37 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Counts the frame window's repaints.
+// Counts the frame window's repaints and times them, from the update request to the picture
+// handed to the X server: waits for the server included.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    double updateMs = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
+        } else if (event->type() == QEvent::UpdateRequest && !inside) {
+            inside = true;
+            QElapsedTimer clock;
+            clock.start();
+            watched->event(event);
+            updateMs += clock.nsecsElapsed() / 1e6;
+            inside = false;
+            return true;
         }
         return false;
     }
+
+private:
+    bool inside = false;
 };
 
 struct FadeRun {
     double fps = 0;
-    double cpuPerFrame = 0;
+    double cpuPerFrame = 0;     // this thread's processor time
+    double updatePerFrame = 0;  // the repaint's time, waits for the X server included
 };
 
 // One fade after Page Down onto the photo decoded ahead, from its start to its end.
@@ -947,7 +961,8 @@ std::optional<FadeRun> MeasureFade(TPhotoForm& form, TFiles& files) {
     if (!started || counter.paints == 0) {
         return std::nullopt;
     }
-    return FadeRun{counter.paints * 1000.0 / ms, spent / counter.paints};
+    return FadeRun{counter.paints * 1000.0 / ms, spent / counter.paints,
+                   counter.updateMs / counter.paints};
 }
 
 // In a child with QT_SCALE_FACTOR set: every bundled skin at the device pixels of that factor.
@@ -995,7 +1010,7 @@ int RunFadeChild(bool smoke) {
             QCoreApplication::processEvents();
         });
         Extras.fade = true;
-        std::vector<double> fps, cpu;
+        std::vector<double> fps, cpu, repaint;
         for (int i = 0; i < runs; ++i) {
             const std::optional<FadeRun> run = MeasureFade(form, files);
             if (!verdict.valid(run.has_value(), entry.name + QStringLiteral(": no fade"))) {
@@ -1003,6 +1018,7 @@ int RunFadeChild(bool smoke) {
             }
             fps.push_back(run->fps);
             cpu.push_back(run->cpuPerFrame);
+            repaint.push_back(run->updatePerFrame);
         }
         if (fps.empty()) {
             continue;
@@ -1010,11 +1026,15 @@ int RunFadeChild(bool smoke) {
         const QSize pixels = form.PresentedCanvas().size();
         std::printf("  %s, canvas of %dx%d pixels\n", qPrintable(entry.name), pixels.width(),
                     pixels.height());
-        const double frameMs = Median(cpu);
+        // The thread's processor time, or the repaint's time where waiting for the X server
+        // makes that longer.
+        const double frameMs = std::max(Median(cpu), Median(repaint));
         const double rate = Median(fps);
         Line(QStringLiteral("  a step-0 refresh, repaint included"), still);
         std::printf("    %-38s %9.1f ms   %.2fx the step-0 refresh\n",
                     "fade frame: user-interface thread", frameMs, frameMs / still);
+        std::printf("    %-38s %9.1f ms processor, %.1f ms repaint\n", "", Median(cpu),
+                    Median(repaint));
         verdict.target("  fade frames presented per second", rate, "", rate >= 50, ">= 50");
         verdict.target("  fade frame, user-interface thread", frameMs, " ms", frameMs <= 4,
                        "<= 4 ms");

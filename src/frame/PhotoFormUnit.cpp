@@ -515,12 +515,15 @@ void TPhotoForm::RunAction(FrameAction action, Qt::KeyboardModifiers modifiers) 
 
 void TPhotoForm::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
     // In the screen's own pixels: the canvas was drawn for them, so it is copied one to one.
     const qreal ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio);
     const QRectF target(QPointF(0, 0), canvas.deviceIndependentSize() * ratio);
+    // A fade's blend replaces every pixel it covers: a pass fewer for every frame of it.
+    if (!fade.Running() || target.size() != QSizeF(size()) * ratio) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+    }
+    painter.scale(1 / ratio, 1 / ratio);
     if (fade.Running()) {
         PaintBlend(painter, target, fade.From(), canvas, fade.Progress(NowMs()), alpha / 255.0);
     } else {
