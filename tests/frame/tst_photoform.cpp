@@ -78,9 +78,9 @@ private:
     std::unique_ptr<TPhotoForm> form;
     qint64 now = 1'000'000;  // the clock, while a test holds it
 
-    // A frame over the coloured photos in scan order, settled: the first one shown and the
-    // next one decoded ahead.
-    void SettleOnColouredPhotos(QStringList& paths) {
+    // A frame over the coloured photos in scan order, settled (the first one shown and the
+    // next one decoded ahead), with the fade on or off and the clock held.
+    void SettleOnColouredPhotos(QStringList& paths, bool fade = true) {
         paths = ColouredPhotos(temp->path() + u"/photos/"_s);
         Settings.modefile = false;
         Settings.random = false;
@@ -93,10 +93,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(!form->PhotoPending());
         QTRY_COMPARE(form->Photos().Kept().size(), size_t(1));
-    }
-    // Time stands still until the test moves it.
-    void HoldTheClock() {
-        SetClock([this] { return now; });
+        Extras.fade = fade;
+        SetClock([this] { return now; });  // time stands still until the test moves it
     }
     static QColor Centre(const QImage& image) {
         return QColor::fromRgba(image.pixel(image.width() / 2, image.height() / 2));
@@ -856,12 +854,10 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, fades);
         QStringList paths;
-        SettleOnColouredPhotos(paths);
+        SettleOnColouredPhotos(paths, fade);
         if (QTest::currentTestFailed()) {
             return;
         }
-        HoldTheClock();
-        Extras.fade = fade;
         const QColor before = Centre(form->PresentedCanvas());
         QVERIFY(Near(before, ShownColour()));
         if (action == u"Next") {
@@ -909,8 +905,6 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        HoldTheClock();
-        Extras.fade = true;
         Settings.transparency = 128;
         const QImage before = form->PresentedCanvas();
         const QColor first = ShownColour();
@@ -946,8 +940,6 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        HoldTheClock();
-        Extras.fade = true;
         form->RefreshFrame(+1);
         QTRY_COMPARE(form->Photos().Kept().size(), size_t(2));  // the third, decoded ahead
         now += 200;
@@ -978,8 +970,6 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        HoldTheClock();
-        Extras.fade = true;
         const QRegion before = form->mask();
         form->ToggleRotate();
         QTRY_VERIFY(form->Fading());
