@@ -227,8 +227,12 @@ private slots:
 
         const QImage cut = CutFromSource(source, wanted);
         QCOMPARE(cut.size(), wanted.target);
-        const Difference d = CompareImages(cut, PrepareRequested(wanted));
+        const QImage own = PrepareRequested(wanted);
+        const Difference d = CompareImages(cut, own);
         QVERIFY2(d.mean < 3.0, qPrintable(QString::number(d.mean)));
+        // And it says when the photo was taken, as the tool tip needs.
+        QVERIFY(!own.text(QLatin1String(TakenText)).isEmpty());
+        QCOMPARE(cut.text(QLatin1String(TakenText)), own.text(QLatin1String(TakenText)));
     }
 
     // While the options dialog adjusts a photo, every zoom is served by one decode.
