@@ -113,6 +113,20 @@ private slots:
         autosave.Changed();
         QTest::qWait(500);
         QCOMPARE(saved.count(), 0);
+
+        // Nor is a hover after a change was written: each file is written once for it.
+        frame.position += QPoint(10, 0);
+        Extras.fade = true;
+        autosave.Changed();
+        QTRY_COMPARE(saved.count(), 1);
+        const QDateTime written = QFileInfo(SettingsFile).lastModified();
+        const QDateTime extrasWritten = QFileInfo(ExtrasFile()).lastModified();
+        QTest::qWait(20);
+        autosave.Changed();
+        QTest::qWait(500);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(QFileInfo(SettingsFile).lastModified(), written);
+        QCOMPARE(QFileInfo(ExtrasFile()).lastModified(), extrasWritten);
     }
 
     // Other programs read the settings file: a change of an extra leaves it untouched.
