@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -538,7 +537,9 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
         if (clock.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until something happens: with a time limit, processEvents would poll, and the
+        // loop's own turns would count as the thread's work.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -944,16 +945,7 @@ std::optional<FadeRun> MeasureFade(TPhotoForm& form, TFiles& files) {
     QElapsedTimer wall;
     wall.start();
     const bool started = form.Fading();
-    // A loop that sleeps between events: one that polls would count its own turns.
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&form, &loop] {
-        if (!form.Fading()) {
-            loop.quit();
-        }
-    });
-    check.start(50);
-    loop.exec();
+    RunUntil([&form] { return !form.Fading(); });
     QCoreApplication::processEvents();  // the last frame's repaint
     const double ms = wall.nsecsElapsed() / 1e6;
     const double spent = ThreadCpuMs() - cpu;
